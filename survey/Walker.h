@@ -1,0 +1,164 @@
+// The balance steps of consecutive indexes, with a cache of where they meet.
+//
+// A step only depends on the state d = upper sum - lower sum: d <= 0 puts
+// the next value into the upper pan (d += p), otherwise into the lower one
+// (d -= p). Two steps in the same state before the same index are the same
+// from there down, so the outcome of a state (what the step ends with from
+// there) is kept per index, for a window of the most recent indexes. A new
+// step walks down until it meets a kept state, then takes that outcome and
+// keeps the states it walked through. A step that does not meet one inside
+// the window walks on to index 0 without the cache: exact, only slower.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <stop_token>
+#include <vector>
+
+namespace quillomar::survey {
+
+inline constexpr int64_t kInfinity = std::numeric_limits<int64_t>::max();
+inline constexpr int64_t kNoState = std::numeric_limits<int64_t>::min();
+inline constexpr uint64_t kNoBound = std::numeric_limits<uint64_t>::max();
+
+// One placement: the state after placing p in state d.
+inline int64_t Place(int64_t d, int64_t p) noexcept { return d <= 0 ? d + p : d - p; }
+
+// What a step does from one state before one index down to index 0.
+struct TTail {
+    int64_t Final = 0;                // the difference after index 0
+    int64_t MinPositive = kInfinity;  // least positive state before a placement
+    int64_t AtBound = kNoState;       // the state before placing the bound index
+    uint32_t Equals = 0;              // placements after which the state is 0
+    uint8_t TwoDown = 0;              // index 0 went into the lower pan
+};
+
+template <class T>
+class TWalker {
+public:
+    static constexpr uint64_t kWindow = 2048;  // indexes whose states are kept
+    static constexpr unsigned kWays = 16;      // states kept per index
+
+    // aValues outlive the walker. aBound: the index whose state TTail::AtBound
+    // reports (kNoBound: none).
+    TWalker(const T* aValues, uint64_t aBound, std::stop_token aStop)
+        : fValues(aValues), fBound(aBound), fStop(std::move(aStop)), fRing(kWindow), fPath(kWindow) {}
+
+    // The step of index aIndex, from state 0 down to index 0. False when a
+    // stop came during a long walk outside the window.
+    bool Step(uint64_t aIndex, TTail& aTail) {
+        const T* v = fValues;
+        int64_t d = 0;
+        uint64_t k = aIndex;
+        size_t t = 0;
+        const uint64_t lLow = aIndex >= kWindow ? aIndex - kWindow + 1 : 0;
+        TTail lTail;
+        bool lFound = false;
+        for (;;) {
+            TSlot& s = fRing[k & (kWindow - 1)];
+            if (s.K == k) {
+                for (unsigned w = 0; w < s.Used; ++w) {
+                    if (s.D[w] == d) {
+                        lTail = s.R[w];
+                        s.Hits = static_cast<uint16_t>(s.Hits | (1u << w));
+                        lFound = true;
+                        break;
+                    }
+                }
+                if (lFound) break;
+            }
+            fPath[t++] = d;
+            d = Place(d, static_cast<int64_t>(v[k]));
+            if (k == lLow) break;
+            --k;
+        }
+        fStepsWalked += t;
+        if (!lFound) {
+            if (lLow == 0) {
+                lTail.Final = d;
+            } else {
+                ++fOutsideWindow;
+                if (!WalkOn(lLow - 1, d, lTail)) return false;
+            }
+        }
+        // Back up the walked path: the outcome of each state it went through.
+        for (size_t u = t; u-- > 0;) {
+            const uint64_t kk = aIndex - u;
+            const int64_t dd = fPath[u];
+            lTail.Equals += Place(dd, static_cast<int64_t>(v[kk])) == 0 ? 1 : 0;
+            if (dd > 0 && dd < lTail.MinPositive) lTail.MinPositive = dd;
+            if (kk == fBound) lTail.AtBound = dd;
+            if (kk == 0) lTail.TwoDown = dd > 0;
+            Keep(kk, dd, lTail);
+        }
+        aTail = lTail;
+        return true;
+    }
+
+    uint64_t OutsideWindow() const noexcept { return fOutsideWindow; }
+    uint64_t StepsWalked() const noexcept { return fStepsWalked; }
+
+private:
+    struct TSlot {
+        uint64_t K = std::numeric_limits<uint64_t>::max();  // the index whose states these are
+        uint8_t Used = 0;
+        uint8_t Hand = 0;    // the next to replace, when full
+        uint16_t Hits = 0;   // per state: met since the hand last passed it
+        int64_t D[kWays];
+        TTail R[kWays];
+    };
+
+    // From state d before index k down to 0, without the cache.
+    bool WalkOn(uint64_t k, int64_t d, TTail& aTail) {
+        TTail r;
+        const T* v = fValues;
+        for (uint64_t kk = k + 1; kk-- > 0;) {
+            if (d > 0 && d < r.MinPositive) r.MinPositive = d;
+            if (kk == fBound) r.AtBound = d;
+            if (kk == 0) r.TwoDown = d > 0;
+            d = Place(d, static_cast<int64_t>(v[kk]));
+            r.Equals += d == 0 ? 1 : 0;
+            if ((kk & 0xFFFFF) == 0 && fStop.stop_requested()) return false;
+        }
+        fStepsWalked += k + 1;
+        r.Final = d;
+        aTail = r;
+        return true;
+    }
+
+    // Keeps the outcome of state d before index k; when the index's states
+    // are full, replaces one not met since the hand last passed (a clock).
+    void Keep(uint64_t k, int64_t d, const TTail& aTail) {
+        TSlot& s = fRing[k & (kWindow - 1)];
+        if (s.K != k) {
+            s.K = k;
+            s.Used = 0;
+            s.Hand = 0;
+            s.Hits = 0;
+        }
+        unsigned w;
+        if (s.Used < kWays) {
+            w = s.Used++;
+        } else {
+            while (s.Hits & (1u << s.Hand)) {
+                s.Hits = static_cast<uint16_t>(s.Hits & ~(1u << s.Hand));
+                s.Hand = static_cast<uint8_t>((s.Hand + 1) % kWays);
+            }
+            w = s.Hand;
+            s.Hand = static_cast<uint8_t>((s.Hand + 1) % kWays);
+        }
+        s.D[w] = d;
+        s.R[w] = aTail;
+        s.Hits = static_cast<uint16_t>(s.Hits & ~(1u << w));
+    }
+
+    const T* fValues;
+    uint64_t fBound;
+    std::stop_token fStop;
+    std::vector<TSlot> fRing;
+    std::vector<int64_t> fPath;
+    uint64_t fOutsideWindow = 0;
+    uint64_t fStepsWalked = 0;
+};
+
+}  // namespace quillomar::survey
