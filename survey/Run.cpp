@@ -89,7 +89,9 @@ public:
         if (fRows) {
             TTally lRowsTally;
             lEmitted = Emit(lRowsEnd, lRowsTally);
-            lRowsTally.AddOutsideWindow(Outside(lTally));
+            TSummary lWalks;
+            lTally.Fill(lWalks);
+            lRowsTally.AddWalks(lWalks.WalksOutsideWindow, lWalks.PlacementsWalked);
             lTally = std::move(lRowsTally);
         } else {
             lTally.Merge(fSiblingsTally);
@@ -106,15 +108,10 @@ private:
         std::atomic<uint64_t> BlocksDone{0};
         std::atomic<uint64_t> IndexesDone{0};
         std::atomic<bool> Finished{false};
-        TExceptions M, Difference, Equals;
+        TExceptions M, Difference;
         std::exception_ptr Error;
     };
 
-    static uint64_t Outside(const TTally& aTally) {
-        TSummary s;
-        aTally.Fill(s);
-        return s.WalksOutsideWindow;
-    }
 
     // The balance steps of indexes 1 … n - 1, in blocks; returns the end of
     // the completed prefix.
@@ -146,7 +143,6 @@ private:
         for (TPart* p : {&lLower, &lUpper}) {
             Append(fMBig, p->M, lEnd);
             Append(fDifferenceBig, p->Difference, lEnd);
-            Append(fEqualsBig, p->Equals, lEnd);
         }
         fProgress.Report(lEnd >= 1 ? lEnd - 1 : 0);
         return lEnd;
@@ -184,6 +180,7 @@ private:
             if (!lWalker.Step(i, lTail)) return;
         }
         uint64_t lOutside = lWalker.OutsideWindow();
+        uint64_t lWalked = lWalker.StepsWalked();
         uint64_t lDone = 0;
         for (uint64_t b = aPart.FirstBlock; b < aPart.EndBlock; ++b) {
             if (fStop.stop_requested()) return;
@@ -200,8 +197,9 @@ private:
             }
             lDone += lHi - lLo;
             aPart.IndexesDone.store(lDone, std::memory_order_relaxed);
-            lTally.AddOutsideWindow(lWalker.OutsideWindow() - lOutside);
+            lTally.AddWalks(lWalker.OutsideWindow() - lOutside, lWalker.StepsWalked() - lWalked);
             lOutside = lWalker.OutsideWindow();
+            lWalked = lWalker.StepsWalked();
             aPart.BlocksDone.fetch_add(1, std::memory_order_release);
         }
     }
@@ -237,12 +235,7 @@ private:
                 aPart.Difference.emplace_back(i, d);
             }
             fFlags[i] = static_cast<uint8_t>((aTail.TwoDown ? 1 : 0) | (lNoOptimum ? 2 : 0) | lCode << 2);
-            if (aTail.Equals < 255) {
-                fEquals[i] = static_cast<uint8_t>(aTail.Equals);
-            } else {
-                fEquals[i] = 255;
-                aPart.Equals.emplace_back(i, aTail.Equals);
-            }
+            fEquals[i] = aTail.Equals;
         }
     }
 
@@ -312,7 +305,7 @@ private:
             lRow.Index = i;
             lRow.Prime = static_cast<int64_t>(v[i]);
             lRow.Difference = d;
-            lRow.Equals = fEquals[i] == 255 ? static_cast<uint64_t>(Exception(fEqualsBig, i)) : fEquals[i];
+            lRow.Equals = fEquals[i];
             lRow.Two = (f & 1) ? 'v' : '^';
             lRow.Siblings = fSiblings[i];
             const bool lNoOptimum = (f & 2) != 0;
@@ -338,10 +331,10 @@ private:
     // Per index: the least positive state of its step (0: none, 255: in
     // fMBig); with rows, flags (bit 0: 2 went down, bit 1: no optimal split
     // found, bits 2…7: difference + 31, 63: in fDifferenceBig), the equals
-    // count (255: in fEqualsBig) and the sibling count.
-    std::vector<uint8_t> fM, fFlags, fEquals;
-    std::vector<uint32_t> fSiblings;
-    TExceptions fMBig, fDifferenceBig, fEqualsBig;
+    // count (it grows with the index) and the sibling count.
+    std::vector<uint8_t> fM, fFlags;
+    std::vector<uint32_t> fEquals, fSiblings;
+    TExceptions fMBig, fDifferenceBig;
     std::vector<TTally> fTallies;  // per block
     TTally fSiblingsTally;
 };

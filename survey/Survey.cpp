@@ -13,7 +13,7 @@ namespace {
 
 // Bytes the survey keeps per index besides the values: the least positive
 // state; with rows also the flags, the equals count and the sibling count.
-uint64_t BytesPerIndex(bool aRows) { return aRows ? 7 : 1; }
+uint64_t BytesPerIndex(bool aRows) { return aRows ? 10 : 1; }
 
 std::string MiB(uint64_t aBytes) { return std::to_string((aBytes + (1u << 20) - 1) >> 20) + " MiB"; }
 

@@ -73,6 +73,7 @@ struct TSummary {
     uint64_t MaxSiblings = 0;
     int64_t MaxSiblingsPrime = 0;      // first prime reaching it
     uint64_t WalksOutsideWindow = 0;   // steps that walked past the cache window
+    uint64_t PlacementsWalked = 0;     // placements the steps made before meeting a kept state
     // The sibling counts count later indexes up to this one. It is the last
     // row's index, except when a stop came while the rows were being handed
     // to the Row callback: the rows end there, their sibling counts are those

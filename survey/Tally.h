@@ -43,7 +43,10 @@ public:
         }
     }
 
-    void AddOutsideWindow(uint64_t aWalks) { fOutsideWindow += aWalks; }
+    void AddWalks(uint64_t aOutsideWindow, uint64_t aPlacements) {
+        fOutsideWindow += aOutsideWindow;
+        fPlacements += aPlacements;
+    }
 
     // Appends the tally of the rows that follow this one's.
     void Merge(const TTally& aLater) {
@@ -65,6 +68,7 @@ public:
             fMaxSiblingsPrime = aLater.fMaxSiblingsPrime;
         }
         fOutsideWindow += aLater.fOutsideWindow;
+        fPlacements += aLater.fPlacements;
     }
 
     void Fill(TSummary& aSummary) const {
@@ -82,6 +86,7 @@ public:
         aSummary.MaxSiblings = fMaxSiblings < 0 ? 0 : static_cast<uint64_t>(fMaxSiblings);
         aSummary.MaxSiblingsPrime = fMaxSiblingsPrime;
         aSummary.WalksOutsideWindow = fOutsideWindow;
+        aSummary.PlacementsWalked = fPlacements;
     }
 
 private:
@@ -98,6 +103,7 @@ private:
     int64_t fMaxSiblings = -1;
     int64_t fMaxSiblingsPrime = 0;
     uint64_t fOutsideWindow = 0;
+    uint64_t fPlacements = 0;
 };
 
 }  // namespace quillomar::survey

@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stop_token>
 #include <vector>
 
@@ -57,15 +60,13 @@ public:
         for (;;) {
             TSlot& s = fRing[k & (kWindow - 1)];
             if (s.K == k) {
-                for (unsigned w = 0; w < s.Used; ++w) {
-                    if (s.D[w] == d) {
-                        lTail = s.R[w];
-                        s.Hits = static_cast<uint16_t>(s.Hits | (1u << w));
-                        lFound = true;
-                        break;
-                    }
+                const int w = Find(s, d);
+                if (w >= 0) {
+                    lTail = s.R[w];
+                    s.Hits = static_cast<uint16_t>(s.Hits | (1u << w));
+                    lFound = true;
+                    break;
                 }
-                if (lFound) break;
             }
             fPath[t++] = d;
             d = Place(d, static_cast<int64_t>(v[k]));
@@ -104,9 +105,34 @@ private:
         uint8_t Used = 0;
         uint8_t Hand = 0;    // the next to replace, when full
         uint16_t Hits = 0;   // per state: met since the hand last passed it
+        alignas(16) uint8_t F[kWays] = {};  // a byte of each state, to rule most out at once
         int64_t D[kWays];
         TTail R[kWays];
     };
+
+    static uint8_t Fingerprint(int64_t d) noexcept {
+        return static_cast<uint8_t>((static_cast<uint64_t>(d) * 0x9E3779B97F4A7C15ULL) >> 56);
+    }
+
+    // The way holding state d, or -1.
+    static int Find(const TSlot& s, int64_t d) noexcept {
+        static_assert(kWays == 16);
+        const uint8_t f = Fingerprint(d);
+#if defined(__SSE2__)
+        unsigned lCandidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(s.F)), _mm_set1_epi8(static_cast<char>(f)))));
+#else
+        unsigned lCandidates = 0;
+        for (unsigned w = 0; w < kWays; ++w) lCandidates |= (s.F[w] == f ? 1u : 0u) << w;
+#endif
+        lCandidates &= (1u << s.Used) - 1;
+        while (lCandidates != 0) {
+            const int w = __builtin_ctz(lCandidates);
+            if (s.D[w] == d) return w;
+            lCandidates &= lCandidates - 1;
+        }
+        return -1;
+    }
 
     // From state d before index k down to 0, without the cache.
     bool WalkOn(uint64_t k, int64_t d, TTail& aTail) {
@@ -148,6 +174,7 @@ private:
             s.Hand = static_cast<uint8_t>((s.Hand + 1) % kWays);
         }
         s.D[w] = d;
+        s.F[w] = Fingerprint(d);
         s.R[w] = aTail;
         s.Hits = static_cast<uint16_t>(s.Hits & ~(1u << w));
     }
