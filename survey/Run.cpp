@@ -24,6 +24,18 @@ constexpr uint64_t kBlock = uint64_t{1} << 16;
 // A stop that reaches the sweep ends the list where a fresh sweep takes this long.
 constexpr double kRedoSeconds = 0.05;
 
+using THistogram = std::vector<std::pair<int64_t, uint64_t>>;
+
+void Count(THistogram& aHistogram, int64_t aState) {
+    for (auto& e : aHistogram) {
+        if (e.first == aState) {
+            ++e.second;
+            return;
+        }
+    }
+    aHistogram.emplace_back(aState, 1);
+}
+
 // Values too wide for their byte column, by index, ascending.
 using TExceptions = std::vector<std::pair<uint64_t, int64_t>>;
 
@@ -79,6 +91,7 @@ public:
         }
         const uint64_t lBlocks = (n + kBlock - 1) / kBlock;
         fTallies.resize(lBlocks);
+        fMarkStates.resize(lBlocks);
 
         const uint64_t lEnd = Forward(lBlocks);
         const uint64_t lRowsEnd = Sweep(lEnd);  // may end the list lower
@@ -118,6 +131,7 @@ private:
     uint64_t Forward(uint64_t aBlocks) {
         const bool lTwo = n >= 4 * kBlock && fThreads != 1 && std::thread::hardware_concurrency() >= 2;
         const uint64_t lMid = lTwo ? aBlocks / 2 : aBlocks;
+        fMark = lTwo ? lMid * kBlock : 0;
         TPart lLower, lUpper;
         lLower.FirstBlock = 0;
         lLower.EndBlock = lMid;
@@ -165,7 +179,11 @@ private:
 
     void PartSteps(TPart& aPart, const std::function<void()>& aReport) {
         if (aPart.FirstBlock >= aPart.EndBlock) return;
-        TWalker<T> lWalker(v, fPrimes ? TOptimum::kBound : kNoBound, fStop);
+        // The upper part notes each step's state before the first index of
+        // the part: the sweep of the lower part starts from them.
+        const bool lUpper = aPart.FirstBlock > 0;
+        const uint64_t lMark = aPart.FirstBlock * kBlock;
+        TWalker<T> lWalker(v, fPrimes ? TOptimum::kBound : kNoBound, lUpper ? lMark : kNoBound, fStop);
         std::optional<TOptimum> lOptimum;
         if (fPrimes) {
             std::vector<int64_t> lSmallest;
@@ -190,6 +208,7 @@ private:
             for (uint64_t i = lLo; i < lHi; ++i) {
                 if (!lWalker.Step(i, lTail)) return;
                 Record(i, lTail, lTally, aPart, lOptimum);
+                if (lUpper && i > lMark) Count(fMarkStates[b], lTail.AtMark);
                 if ((i & 4095) == 0) {
                     aPart.IndexesDone.store(lDone + (i - lLo), std::memory_order_relaxed);
                     if (aReport) aReport();
@@ -244,48 +263,93 @@ private:
         return b == 0 ? kInfinity : b < 255 ? b : Exception(fMBig, i);
     }
 
+    // The sibling counts of indexes aHigh … aLow, descending, from the
+    // histogram in aSweep (the states of the steps above aHigh before
+    // placing it). False when a stop came and aStoppable.
+    bool SweepRange(TSweep& aSweep, uint64_t aHigh, uint64_t aLow, TTally& aTally, bool aStoppable,
+                    std::atomic<uint64_t>& aDone, bool aOnCaller) {
+        uint64_t lWork = 0;
+        for (uint64_t k = aHigh; k >= aLow && k != 0; --k) {
+            const uint64_t lCount = aSweep.Count(MinPositive(k));
+            if (fRows) {
+                fSiblings[k] = static_cast<uint32_t>(lCount);
+            } else {
+                aTally.AddSiblings(static_cast<int64_t>(v[k]), lCount, true);
+            }
+            aSweep.Place(static_cast<int64_t>(v[k]));
+            lWork += aSweep.Size() + 1;
+            if (lWork >= (1u << 16)) {
+                lWork = 0;
+                aDone.store(aHigh - k + 1, std::memory_order_relaxed);
+                if (aOnCaller) fProgress.Report(fTotal + fSweptUpper.load() + fSweptLower.load());
+                if (aStoppable && fStop.stop_requested()) return false;
+            }
+        }
+        aDone.store(aHigh >= aLow ? aHigh - aLow + 1 : 0, std::memory_order_relaxed);
+        return true;
+    }
+
     // The sibling counts of indexes aEnd - 1 … 1. Returns the end of the
-    // list they were counted for: lower than aEnd when a stop came.
+    // list they were counted for: lower than aEnd when a stop came. With two
+    // parts of steps, the upper and the lower indexes are swept at once, the
+    // lower from the states the upper steps noted before its first index.
     uint64_t Sweep(uint64_t aEnd) {
+        if (aEnd < 2) return aEnd;
         const auto lStart = TClock::now();
-        bool lStoppable = true;
         const uint64_t lBase = fTotal;
-        TSweep lSweep;
-        auto lRun = [&](uint64_t aTop) -> uint64_t {
-            lSweep.Reset();
-            fSiblingsTally = TTally{};
-            uint64_t lWork = 0;
-            for (uint64_t k = aTop; k-- > 1;) {
-                const uint64_t lCount = lSweep.Count(MinPositive(k));
-                if (fRows) {
-                    fSiblings[k] = static_cast<uint32_t>(lCount);
-                } else {
-                    fSiblingsTally.AddSiblings(static_cast<int64_t>(v[k]), lCount, true);
-                }
-                lSweep.Place(static_cast<int64_t>(v[k]));
-                lWork += lSweep.Size() + 1;
-                if (lWork >= (1u << 16)) {
-                    lWork = 0;
-                    fProgress.Report(lBase + (aTop - 1 - k));
-                    if (lStoppable && fStop.stop_requested()) {
-                        const double lSeconds = std::chrono::duration<double>(TClock::now() - lStart).count();
-                        const double lRate = static_cast<double>(aTop - k) / std::max(lSeconds, 1e-6);
-                        if (static_cast<double>(k) <= lRate * kRedoSeconds) {
-                            lStoppable = false;  // as quick to finish as to redo
-                        } else {
-                            auto lRedo = static_cast<uint64_t>(lRate * kRedoSeconds) / kBlock * kBlock;
-                            return std::min(lRedo, aTop);
-                        }
+        auto& lUpperDone = fSweptUpper;
+        auto& lLowerDone = fSweptLower;
+        auto lRate = [&] {
+            const double lSeconds = std::chrono::duration<double>(TClock::now() - lStart).count();
+            return static_cast<double>(lUpperDone.load() + lLowerDone.load()) / std::max(lSeconds, 1e-6);
+        };
+        bool lComplete = false;
+        if (fMark > 0 && aEnd > fMark + 1) {
+            THistogram lAtMark;
+            for (uint64_t b = fMark / kBlock; b * kBlock < aEnd; ++b) {
+                for (const auto& [lState, lSteps] : fMarkStates[b]) {
+                    bool lFound = false;
+                    for (auto& e : lAtMark) {
+                        if (e.first == lState) e.second += lSteps, lFound = true;
                     }
+                    if (!lFound) lAtMark.emplace_back(lState, lSteps);
                 }
             }
-            return aTop;
-        };
-        const uint64_t lEnd = lRun(aEnd);
-        if (lEnd == aEnd) return aEnd;
-        lStoppable = false;
-        lRun(lEnd);
-        return lEnd;
+            std::sort(lAtMark.begin(), lAtMark.end());
+            TTally lUpperTally, lLowerTally;
+            bool lUpperComplete = false, lLowerComplete = false;
+            {
+                std::atomic<bool> lUpperFinished{false};
+                std::jthread lWorker([&] {
+                    TSweep lSweep;
+                    lUpperComplete = SweepRange(lSweep, aEnd - 1, fMark + 1, lUpperTally, true, lUpperDone, false);
+                    lUpperFinished.store(true, std::memory_order_release);
+                });
+                TSweep lSweep(std::move(lAtMark));
+                lLowerComplete = SweepRange(lSweep, fMark, 1, lLowerTally, true, lLowerDone, true);
+                while (!lUpperFinished.load(std::memory_order_acquire)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    fProgress.Report(lBase + lUpperDone.load() + lLowerDone.load());
+                }
+            }
+            lComplete = lUpperComplete && lLowerComplete;
+            if (lComplete) {
+                fSiblingsTally = std::move(lLowerTally);
+                fSiblingsTally.Merge(lUpperTally);
+                return aEnd;
+            }
+        } else {
+            TSweep lSweep;
+            fSiblingsTally = TTally{};
+            if (SweepRange(lSweep, aEnd - 1, 1, fSiblingsTally, true, lLowerDone, true)) return aEnd;
+        }
+        // Stopped: the list ends where a fresh sweep takes a moment.
+        const auto lRedo = std::min(aEnd, static_cast<uint64_t>(lRate() * kRedoSeconds) / kBlock * kBlock);
+        TSweep lSweep;
+        fSiblingsTally = TTally{};
+        std::atomic<uint64_t> lDone{0};
+        if (lRedo >= 2) SweepRange(lSweep, lRedo - 1, 1, fSiblingsTally, false, lDone, false);
+        return lRedo;
     }
 
     // Hands out the rows 1 … aEnd - 1; returns the end of those handed out.
@@ -337,6 +401,11 @@ private:
     TExceptions fMBig, fDifferenceBig;
     std::vector<TTally> fTallies;  // per block
     TTally fSiblingsTally;
+    // The first index of the upper part of the steps (0: one part), and per
+    // block of that part the states its steps had before placing it.
+    uint64_t fMark = 0;
+    std::vector<THistogram> fMarkStates;
+    std::atomic<uint64_t> fSweptUpper{0}, fSweptLower{0};  // indexes swept, for progress
 };
 
 }  // namespace

@@ -24,6 +24,12 @@ namespace quillomar::survey {
 
 class TSweep {
 public:
+    using THistogram = std::vector<std::pair<int64_t, uint64_t>>;
+
+    TSweep() = default;
+    // Starts from the states of the steps above: sorted, each state once.
+    explicit TSweep(THistogram aHistogram) : fHistogram(std::move(aHistogram)) {}
+
     // The histogram of the steps above aEnd - 1: none.
     void Reset() { fHistogram.clear(); }
 
@@ -78,7 +84,7 @@ public:
     size_t Size() const noexcept { return fHistogram.size(); }
 
 private:
-    std::vector<std::pair<int64_t, uint64_t>> fHistogram, fNext;
+    THistogram fHistogram, fNext;
 };
 
 }  // namespace quillomar::survey

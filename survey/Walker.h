@@ -4,8 +4,8 @@
 // the next value into the upper pan (d += p), otherwise into the lower one
 // (d -= p). Two steps in the same state before the same index are the same
 // from there down, so the outcome of a state (what the step ends with from
-// there) is kept per index, for a window of the most recent indexes. A new
-// step walks down until it meets a kept state, then takes that outcome and
+// there) is kept for every few indexes, over a window of the most recent
+// indexes. A new step walks down until it meets a kept state, then takes that outcome and
 // keeps the states it walked through. A step that does not meet one inside
 // the window walks on to index 0 without the cache: exact, only slower.
 #pragma once
@@ -32,6 +32,7 @@ struct TTail {
     int64_t Final = 0;                // the difference after index 0
     int64_t MinPositive = kInfinity;  // least positive state before a placement
     int64_t AtBound = kNoState;       // the state before placing the bound index
+    int64_t AtMark = kNoState;        // the state before placing the marked index
     uint32_t Equals = 0;              // placements after which the state is 0
     uint8_t TwoDown = 0;              // index 0 went into the lower pan
 };
@@ -40,12 +41,14 @@ template <class T>
 class TWalker {
 public:
     static constexpr uint64_t kWindow = 2048;  // indexes whose states are kept
+    static constexpr uint64_t kStride = 8;     // states are kept at every kStride-th index
+    static constexpr uint64_t kSlots = kWindow / kStride;
     static constexpr unsigned kWays = 16;      // states kept per index
 
-    // aValues outlive the walker. aBound: the index whose state TTail::AtBound
-    // reports (kNoBound: none).
-    TWalker(const T* aValues, uint64_t aBound, std::stop_token aStop)
-        : fValues(aValues), fBound(aBound), fStop(std::move(aStop)), fRing(kWindow), fPath(kWindow) {}
+    // aValues outlive the walker. aBound, aMark: the indexes whose states
+    // TTail::AtBound and TTail::AtMark report (kNoBound: none).
+    TWalker(const T* aValues, uint64_t aBound, uint64_t aMark, std::stop_token aStop)
+        : fValues(aValues), fBound(aBound), fMark(aMark), fStop(std::move(aStop)), fRing(kSlots), fPath(kWindow) {}
 
     // The step of index aIndex, from state 0 down to index 0. False when a
     // stop came during a long walk outside the window.
@@ -58,8 +61,8 @@ public:
         TTail lTail;
         bool lFound = false;
         for (;;) {
-            TSlot& s = fRing[k & (kWindow - 1)];
-            if (s.K == k) {
+            TSlot& s = fRing[(k / kStride) & (kSlots - 1)];
+            if (k % kStride == 0 && s.K == k) {
                 const int w = Find(s, d);
                 if (w >= 0) {
                     lTail = s.R[w];
@@ -89,8 +92,9 @@ public:
             lTail.Equals += Place(dd, static_cast<int64_t>(v[kk])) == 0 ? 1 : 0;
             if (dd > 0 && dd < lTail.MinPositive) lTail.MinPositive = dd;
             if (kk == fBound) lTail.AtBound = dd;
+            if (kk == fMark) lTail.AtMark = dd;
             if (kk == 0) lTail.TwoDown = dd > 0;
-            Keep(kk, dd, lTail);
+            if (kk % kStride == 0) Keep(kk, dd, lTail);
         }
         aTail = lTail;
         return true;
@@ -105,7 +109,7 @@ private:
         uint8_t Used = 0;
         uint8_t Hand = 0;    // the next to replace, when full
         uint16_t Hits = 0;   // per state: met since the hand last passed it
-        alignas(16) uint8_t F[kWays] = {};  // a byte of each state, to rule most out at once
+        alignas(16) uint8_t F[16] = {};  // a byte of each state, to rule most out at once
         int64_t D[kWays];
         TTail R[kWays];
     };
@@ -116,14 +120,14 @@ private:
 
     // The way holding state d, or -1.
     static int Find(const TSlot& s, int64_t d) noexcept {
-        static_assert(kWays == 16);
+        static_assert(kWays <= 16);
         const uint8_t f = Fingerprint(d);
 #if defined(__SSE2__)
         unsigned lCandidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
             _mm_load_si128(reinterpret_cast<const __m128i*>(s.F)), _mm_set1_epi8(static_cast<char>(f)))));
 #else
         unsigned lCandidates = 0;
-        for (unsigned w = 0; w < kWays; ++w) lCandidates |= (s.F[w] == f ? 1u : 0u) << w;
+        for (unsigned w = 0; w < 16; ++w) lCandidates |= (s.F[w] == f ? 1u : 0u) << w;
 #endif
         lCandidates &= (1u << s.Used) - 1;
         while (lCandidates != 0) {
@@ -141,6 +145,7 @@ private:
         for (uint64_t kk = k + 1; kk-- > 0;) {
             if (d > 0 && d < r.MinPositive) r.MinPositive = d;
             if (kk == fBound) r.AtBound = d;
+            if (kk == fMark) r.AtMark = d;
             if (kk == 0) r.TwoDown = d > 0;
             d = Place(d, static_cast<int64_t>(v[kk]));
             r.Equals += d == 0 ? 1 : 0;
@@ -155,7 +160,7 @@ private:
     // Keeps the outcome of state d before index k; when the index's states
     // are full, replaces one not met since the hand last passed (a clock).
     void Keep(uint64_t k, int64_t d, const TTail& aTail) {
-        TSlot& s = fRing[k & (kWindow - 1)];
+        TSlot& s = fRing[(k / kStride) & (kSlots - 1)];
         if (s.K != k) {
             s.K = k;
             s.Used = 0;
@@ -181,6 +186,7 @@ private:
 
     const T* fValues;
     uint64_t fBound;
+    uint64_t fMark;
     std::stop_token fStop;
     std::vector<TSlot> fRing;
     std::vector<int64_t> fPath;
