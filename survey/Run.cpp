@@ -270,13 +270,12 @@ private:
                     std::atomic<uint64_t>& aDone, bool aOnCaller) {
         uint64_t lWork = 0;
         for (uint64_t k = aHigh; k >= aLow && k != 0; --k) {
-            const uint64_t lCount = aSweep.Count(MinPositive(k));
+            const uint64_t lCount = aSweep.CountAndPlace(MinPositive(k), static_cast<int64_t>(v[k]));
             if (fRows) {
                 fSiblings[k] = static_cast<uint32_t>(lCount);
             } else {
                 aTally.AddSiblings(static_cast<int64_t>(v[k]), lCount, true);
             }
-            aSweep.Place(static_cast<int64_t>(v[k]));
             lWork += aSweep.Size() + 1;
             if (lWork >= (1u << 16)) {
                 lWork = 0;
@@ -320,9 +319,14 @@ private:
             bool lUpperComplete = false, lLowerComplete = false;
             {
                 std::atomic<bool> lUpperFinished{false};
+                std::exception_ptr lError;
                 std::jthread lWorker([&] {
-                    TSweep lSweep;
-                    lUpperComplete = SweepRange(lSweep, aEnd - 1, fMark + 1, lUpperTally, true, lUpperDone, false);
+                    try {
+                        TSweep lSweep;
+                        lUpperComplete = SweepRange(lSweep, aEnd - 1, fMark + 1, lUpperTally, true, lUpperDone, false);
+                    } catch (...) {
+                        lError = std::current_exception();
+                    }
                     lUpperFinished.store(true, std::memory_order_release);
                 });
                 TSweep lSweep(std::move(lAtMark));
@@ -331,6 +335,8 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     fProgress.Report(lBase + lUpperDone.load() + lLowerDone.load());
                 }
+                lWorker.join();
+                if (lError) std::rethrow_exception(lError);
             }
             lComplete = lUpperComplete && lLowerComplete;
             if (lComplete) {

@@ -30,61 +30,61 @@ public:
     // Starts from the states of the steps above: sorted, each state once.
     explicit TSweep(THistogram aHistogram) : fHistogram(std::move(aHistogram)) {}
 
-    // The histogram of the steps above aEnd - 1: none.
-    void Reset() { fHistogram.clear(); }
 
-    // The sibling count of index k, given its step's least positive state
-    // aMinPositive, among the steps whose states are in the histogram.
-    uint64_t Count(int64_t aMinPositive) const noexcept {
+    // For index k: returns its sibling count, given its step's least
+    // positive state aMinPositive, among the steps in the histogram; then
+    // adds step k in state 0 and places aValue, the value of index k, for
+    // every state: the histogram then holds the states before k - 1.
+    uint64_t CountAndPlace(int64_t aMinPositive, int64_t aValue) {
+        const auto n = fHistogram.size();
+        const TEntry* h = fHistogram.data();
+        // The states <= 0 come first.
+        size_t p = static_cast<size_t>(std::partition_point(h, h + n, [](const TEntry& e) { return e.first <= 0; }) - h);
         const int64_t lLow = aMinPositive == kInfinity ? kNoState : 1 - aMinPositive;
         uint64_t lCount = 0;
-        for (const auto& [lState, lSteps] : fHistogram) {
-            lCount += (lState <= 0 && lState >= lLow) ? lSteps : 0;
-        }
-        return lCount;
-    }
+        for (size_t j = p; j > 0 && h[j - 1].first >= lLow; --j) lCount += h[j - 1].second;
 
-    // Adds the step of index k in state 0 and places the value of index k
-    // for every state: the histogram then holds the states before k - 1.
-    void Place(int64_t aValue) {
-        auto lSplit = std::partition_point(fHistogram.begin(), fHistogram.end(),
-                                           [](const auto& e) { return e.first <= 0; });
-        if (lSplit != fHistogram.begin() && (lSplit - 1)->first == 0) {
-            ++(lSplit - 1)->second;
+        // The states <= 0 with step k's 0 among them, each placed up.
+        fUp.assign(h, h + p);
+        if (p > 0 && fUp.back().first == 0) {
+            ++fUp.back().second;
         } else {
-            lSplit = fHistogram.insert(lSplit, {0, 1}) + 1;
+            fUp.emplace_back(0, 1);
         }
-        fNext.clear();
-        auto a = fHistogram.begin();
-        const auto aEnd = lSplit;
-        auto b = lSplit;
-        const auto bEnd = fHistogram.end();
-        auto lPush = [this](int64_t aState, uint64_t aSteps) {
-            if (!fNext.empty() && fNext.back().first == aState) {
-                fNext.back().second += aSteps;
-            } else {
-                fNext.emplace_back(aState, aSteps);
-            }
+        // Merge them with the states > 0 placed down; equal states join.
+        fNext.resize(fUp.size() + (n - p) + 1);
+        TEntry* o = fNext.data();
+        o[0] = {kNoState, 0};  // a state no step has, so that the first entry stands alone
+        size_t w = 1;
+        const TEntry* a = fUp.data();
+        const TEntry* const aEnd = a + fUp.size();
+        const TEntry* b = h + p;
+        const TEntry* const bEnd = h + n;
+        auto lPush = [&](int64_t aState, uint64_t aSteps) {
+            const bool lSame = o[w - 1].first == aState;
+            TEntry& e = o[w - (lSame ? 1 : 0)];
+            e.second = (lSame ? e.second : 0) + aSteps;
+            e.first = aState;
+            w += lSame ? 0 : 1;
         };
         while (a != aEnd && b != bEnd) {
             const int64_t sa = a->first + aValue, sb = b->first - aValue;
-            if (sa <= sb) {
-                lPush(sa, a->second);
-                ++a;
-            } else {
-                lPush(sb, b->second);
-                ++b;
-            }
+            const bool lTakeA = sa <= sb;
+            lPush(lTakeA ? sa : sb, lTakeA ? a->second : b->second);
+            a += lTakeA ? 1 : 0;
+            b += lTakeA ? 0 : 1;
         }
         for (; a != aEnd; ++a) lPush(a->first + aValue, a->second);
         for (; b != bEnd; ++b) lPush(b->first - aValue, b->second);
-        fHistogram.swap(fNext);
+        fHistogram.assign(o + 1, o + w);
+        return lCount;
     }
 
     size_t Size() const noexcept { return fHistogram.size(); }
 
 private:
-    THistogram fHistogram, fNext;
+    using TEntry = std::pair<int64_t, uint64_t>;
+    THistogram fHistogram, fNext, fUp;
 };
 
 }  // namespace quillomar::survey
