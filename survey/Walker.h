@@ -25,7 +25,11 @@ inline constexpr int64_t kNoState = std::numeric_limits<int64_t>::min();
 inline constexpr uint64_t kNoBound = std::numeric_limits<uint64_t>::max();
 
 // One placement: the state after placing p in state d.
-inline int64_t Place(int64_t d, int64_t p) noexcept { return d <= 0 ? d + p : d - p; }
+// Without a branch: the side changes in no pattern a predictor could follow.
+inline int64_t Place(int64_t d, int64_t p) noexcept {
+    const int64_t m = -static_cast<int64_t>(d > 0);  // all ones when p goes down
+    return d + ((p ^ m) - m);
+}
 
 // What a step does from one state before one index down to index 0.
 struct TTail {
@@ -48,7 +52,7 @@ public:
     // aValues outlive the walker. aBound, aMark: the indexes whose states
     // TTail::AtBound and TTail::AtMark report (kNoBound: none).
     TWalker(const T* aValues, uint64_t aBound, uint64_t aMark, std::stop_token aStop)
-        : fValues(aValues), fBound(aBound), fMark(aMark), fStop(std::move(aStop)), fRing(kSlots), fPath(kWindow) {}
+        : fValues(aValues), fBound(aBound), fMark(aMark), fStop(std::move(aStop)), fRing(kSlots), fPath(kWindow + 1) {}
 
     // The step of index aIndex, from state 0 down to index 0. False when a
     // stop came during a long walk outside the window.
@@ -77,6 +81,7 @@ public:
             --k;
         }
         fStepsWalked += t;
+        fPath[t] = d;  // the state after the last placement walked
         if (!lFound) {
             if (lLow == 0) {
                 lTail.Final = d;
@@ -89,7 +94,7 @@ public:
         for (size_t u = t; u-- > 0;) {
             const uint64_t kk = aIndex - u;
             const int64_t dd = fPath[u];
-            lTail.Equals += Place(dd, static_cast<int64_t>(v[kk])) == 0 ? 1 : 0;
+            lTail.Equals += fPath[u + 1] == 0 ? 1 : 0;
             if (dd > 0 && dd < lTail.MinPositive) lTail.MinPositive = dd;
             if (kk == fBound) lTail.AtBound = dd;
             if (kk == fMark) lTail.AtMark = dd;
