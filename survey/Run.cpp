@@ -26,14 +26,19 @@ constexpr double kRedoSeconds = 0.05;
 
 using THistogram = std::vector<std::pair<int64_t, uint64_t>>;
 
-void Count(THistogram& aHistogram, int64_t aState) {
-    for (auto& e : aHistogram) {
-        if (e.first == aState) {
-            ++e.second;
-            return;
+// Sorts the entries by state and joins those of the same state.
+void Compress(THistogram& aHistogram) {
+    std::sort(aHistogram.begin(), aHistogram.end());
+    size_t w = 0;
+    for (size_t r = 0; r < aHistogram.size(); ++r) {
+        if (w > 0 && aHistogram[w - 1].first == aHistogram[r].first) {
+            aHistogram[w - 1].second += aHistogram[r].second;
+        } else {
+            aHistogram[w++] = aHistogram[r];
         }
     }
-    aHistogram.emplace_back(aState, 1);
+    aHistogram.resize(w);
+    aHistogram.shrink_to_fit();
 }
 
 // Values too wide for their byte column, by index, ascending.
@@ -200,6 +205,7 @@ private:
         uint64_t lOutside = lWalker.OutsideWindow();
         uint64_t lWalked = lWalker.StepsWalked();
         uint64_t lDone = 0;
+        THistogram lAtMark;  // the states of this block's steps before index lMark
         for (uint64_t b = aPart.FirstBlock; b < aPart.EndBlock; ++b) {
             if (fStop.stop_requested()) return;
             const uint64_t lLo = std::max<uint64_t>(1, b * kBlock);
@@ -208,11 +214,16 @@ private:
             for (uint64_t i = lLo; i < lHi; ++i) {
                 if (!lWalker.Step(i, lTail)) return;
                 Record(i, lTail, lTally, aPart, lOptimum);
-                if (lUpper && i > lMark) Count(fMarkStates[b], lTail.AtMark);
+                if (lUpper && i > lMark) lAtMark.emplace_back(lTail.AtMark, 1);
                 if ((i & 4095) == 0) {
                     aPart.IndexesDone.store(lDone + (i - lLo), std::memory_order_relaxed);
                     if (aReport) aReport();
                 }
+            }
+            if (lUpper) {
+                Compress(lAtMark);
+                fMarkStates[b] = std::move(lAtMark);
+                lAtMark.clear();
             }
             lDone += lHi - lLo;
             aPart.IndexesDone.store(lDone, std::memory_order_relaxed);
@@ -306,15 +317,9 @@ private:
         if (fMark > 0 && aEnd > fMark + 1) {
             THistogram lAtMark;
             for (uint64_t b = fMark / kBlock; b * kBlock < aEnd; ++b) {
-                for (const auto& [lState, lSteps] : fMarkStates[b]) {
-                    bool lFound = false;
-                    for (auto& e : lAtMark) {
-                        if (e.first == lState) e.second += lSteps, lFound = true;
-                    }
-                    if (!lFound) lAtMark.emplace_back(lState, lSteps);
-                }
+                lAtMark.insert(lAtMark.end(), fMarkStates[b].begin(), fMarkStates[b].end());
             }
-            std::sort(lAtMark.begin(), lAtMark.end());
+            Compress(lAtMark);
             TTally lUpperTally, lLowerTally;
             bool lUpperComplete = false, lLowerComplete = false;
             {

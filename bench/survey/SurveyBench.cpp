@@ -9,6 +9,8 @@
 // Run one mode per process: the peak resident size is the process's.
 #include <sys/resource.h>
 
+#include <time.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +30,13 @@ using namespace quillomar;
 using TClock = std::chrono::steady_clock;
 
 double Since(TClock::time_point aStart) { return std::chrono::duration<double>(TClock::now() - aStart).count(); }
+
+// CPU time of the whole process, every thread.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double PeakMiB() {
     rusage lUsage{};
@@ -102,14 +111,18 @@ survey::TSummary SurveyCount(uint64_t aCount, bool aRows, unsigned aThreads = 0)
 void Ratio() {
     const uint64_t n = 10'000'000;
     auto lStart = TClock::now();
+    double lCpu = CpuSeconds();
     {
         std::vector<uint32_t> lPrimes;
         primesieve::generate_n_primes(n, &lPrimes);
     }
-    const double lGenerate = Since(lStart);
+    const double lGenerate = Since(lStart), lGenerateCpu = CpuSeconds() - lCpu;
+    lCpu = CpuSeconds();
     const auto s = SurveyCount(n, false);
-    std::printf("first 10^7 primes: libprimesieve generates them in %.3f s, the survey's summary takes %.3f s: %.1fx\n",
-                lGenerate, s.Seconds, s.Seconds / lGenerate);
+    const double lSurveyCpu = CpuSeconds() - lCpu;
+    std::printf("first 10^7 primes: libprimesieve generates them in %.3f s (%.3f s CPU), the survey's summary takes "
+                "%.3f s (%.3f s CPU): %.1fx (%.1fx in CPU time)\n",
+                lGenerate, lGenerateCpu, s.Seconds, lSurveyCpu, s.Seconds / lGenerate, lSurveyCpu / lGenerateCpu);
 
     const int32_t m = 100'000;
     std::vector<int32_t> lValues;
@@ -117,17 +130,21 @@ void Ratio() {
     TPrimeList lList;
     for (int32_t v : lValues) lList.Add(v);
     lStart = TClock::now();
+    lCpu = CpuSeconds();
     TBalanceStep lStep;
     int64_t lCheck = 0;
     for (int32_t i = 1; i < m; ++i) lCheck += lStep.Run(lList, i).Difference();
-    const double lSteps = Since(lStart);
+    const double lSteps = Since(lStart), lStepsCpu = CpuSeconds() - lCpu;
     survey::TRange lRange;
     lRange.Kind = survey::TRange::TKind::List;
     lRange.List = lValues;
+    lCpu = CpuSeconds();
     const auto t = survey::Survey(lRange, {});
-    std::printf("first 10^5 primes: the balance step over the list takes %.3f s (sum of differences %lld), the survey "
-                "%.4f s: %.0fx\n",
-                lSteps, static_cast<long long>(lCheck), t.Seconds, lSteps / t.Seconds);
+    const double lSurveyListCpu = CpuSeconds() - lCpu;
+    std::printf("first 10^5 primes: the balance step over the list takes %.3f s (%.3f s CPU; sum of differences "
+                "%lld), the survey %.4f s (%.4f s CPU): %.0fx (%.0fx in CPU time)\n",
+                lSteps, lStepsCpu, static_cast<long long>(lCheck), t.Seconds, lSurveyListCpu, lSteps / t.Seconds,
+                lStepsCpu / lSurveyListCpu);
 }
 
 }  // namespace

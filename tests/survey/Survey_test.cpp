@@ -15,6 +15,7 @@
 #include "Analysis.h"
 #include "FakeWindow.h"
 #include "Reference.h"
+#include "Run.h"
 #include "TempDir.h"
 
 namespace quillomar {
@@ -420,6 +421,50 @@ TEST(Survey, ProgressRisesToItsTotal) {
         }
         EXPECT_EQ(lCalls.back().first, lTotal);
     }
+}
+
+}  // namespace
+}  // namespace quillomar
+
+namespace quillomar {
+namespace {
+
+// Values past 32 bits take the 64-bit path: the primes just above 2^32,
+// against a plain 64-bit balance step and the pure flows.
+TEST(Survey, SixtyFourBitValuesAgreeWithAPlainBalanceStep) {
+    std::vector<uint64_t> lValues = {2, 3};
+    primesieve::generate_n_primes(3000, uint64_t{1} << 32, &lValues);
+    const uint64_t n = lValues.size();
+    std::vector<survey::TRow> lExpected;
+    std::vector<std::string> lFlows;
+    for (uint64_t i = 1; i < n; ++i) {
+        int64_t d = 0;
+        uint64_t lEquals = 0;
+        std::string lPure;
+        for (uint64_t k = i + 1; k-- > 0;) {
+            const auto p = static_cast<int64_t>(lValues[k]);
+            lPure.insert(lPure.begin(), d <= 0 ? '^' : 'v');
+            d = d <= 0 ? d + p : d - p;
+            lEquals += d == 0 ? 1 : 0;
+        }
+        survey::TRow r;
+        r.Index = i;
+        r.Prime = static_cast<int64_t>(lValues[i]);
+        r.Difference = d;
+        r.Equals = lEquals;
+        r.Two = lPure.front();
+        for (uint64_t k = 1; k < i; ++k) {
+            if (lPure.starts_with(lFlows[k - 1])) ++lExpected[k - 1].Siblings;
+        }
+        lFlows.push_back(lPure);
+        lExpected.push_back(r);
+    }
+    TResult r;
+    survey::TCallbacks lCallbacks;
+    lCallbacks.Row = [&](const TRow& aRow) { r.Rows.push_back(aRow); };
+    survey::RunSurvey(lValues.data(), n, false, n - 1, 0, lCallbacks, {}, r.Summary);
+    EXPECT_TRUE(r.Rows == lExpected);
+    ExpectSummaryOf(r.Rows, r.Summary);
 }
 
 }  // namespace
