@@ -130,7 +130,6 @@ private:
         std::exception_ptr Error;
     };
 
-
     // The balance steps of indexes 1 … n - 1, in blocks; returns the end of
     // the completed prefix.
     uint64_t Forward(uint64_t aBlocks) {
