@@ -1,0 +1,170 @@
+// Benchmark, not a test: prints the survey's time and peak memory.
+//
+//   bench_survey rows [N]       the first N primes (10^7), every row formatted as CSV to /dev/null
+//   bench_survey summary [N [T]]  the first N primes, summary only (T threads: 1 for one)
+//   bench_survey below [X]      the primes below X (2^32), summary only
+//   bench_survey ratio          the summary of the first 10^7 primes against libprimesieve
+//                               generating them, and 10^5 primes against the balance step
+//
+// Run one mode per process: the peak resident size is the process's.
+#include <sys/resource.h>
+
+#include <time.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <primesieve.hpp>
+
+#include "BalanceStep.h"
+#include "PrimeList.h"
+#include "Survey.h"
+
+namespace {
+
+using namespace quillomar;
+using TClock = std::chrono::steady_clock;
+
+double Since(TClock::time_point aStart) { return std::chrono::duration<double>(TClock::now() - aStart).count(); }
+
+// CPU time of the whole process, every thread.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double PeakMiB() {
+    rusage lUsage{};
+    getrusage(RUSAGE_SELF, &lUsage);
+    return static_cast<double>(lUsage.ru_maxrss) / 1024.0;
+}
+
+void PrintSummary(const survey::TSummary& s) {
+    std::printf("  %s: %llu rows in %.3f s, peak RSS %.1f MiB\n", s.Range.c_str(),
+                static_cast<unsigned long long>(s.Count), s.Seconds, PeakMiB());
+    std::printf("  largest |difference| %lld (first at %lld); differences:", static_cast<long long>(s.MaxAbsDifference),
+                static_cast<long long>(s.MaxAbsDifferencePrime));
+    for (const auto& [d, n] : s.DifferenceCounts) std::printf(" %lld:%llu", static_cast<long long>(d), static_cast<unsigned long long>(n));
+    std::printf("\n  largest equals %llu (at %lld); above the optimum %llu; no optimal split found %zu\n",
+                static_cast<unsigned long long>(s.MaxEquals), static_cast<long long>(s.MaxEqualsPrime),
+                static_cast<unsigned long long>(s.AboveOptimum), s.NoOptimumFound.size());
+    std::printf("  largest sibling count %llu (at %lld); steps walking past the cache window %llu; placements "
+                "walked per step %.1f\n",
+                static_cast<unsigned long long>(s.MaxSiblings), static_cast<long long>(s.MaxSiblingsPrime),
+                static_cast<unsigned long long>(s.WalksOutsideWindow),
+                s.Count ? static_cast<double>(s.PlacementsWalked) / static_cast<double>(s.Count) : 0.0);
+}
+
+// CSV rows into a buffer, written to /dev/null a megabyte at a time.
+class TCsv {
+public:
+    TCsv() : fOut(std::fopen("/dev/null", "wb")) { fBuffer.resize(1 << 20); }
+    ~TCsv() {
+        Flush();
+        std::fclose(fOut);
+    }
+    void Row(const survey::TRow& r) {
+        if (fUsed + 128 > fBuffer.size()) Flush();
+        char* p = fBuffer.data() + fUsed;
+        p = std::to_chars(p, p + 24, r.Index).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, p + 24, r.Prime).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, p + 24, r.Difference).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, p + 24, r.Equals).ptr;
+        *p++ = ',';
+        *p++ = r.Two;
+        *p++ = ',';
+        p = std::to_chars(p, p + 24, r.Siblings).ptr;
+        *p++ = ',';
+        if (r.Optimum != survey::kNoOptimum) p = std::to_chars(p, p + 24, r.Optimum).ptr;
+        *p++ = '\n';
+        fUsed = static_cast<size_t>(p - fBuffer.data());
+    }
+
+private:
+    void Flush() {
+        std::fwrite(fBuffer.data(), 1, fUsed, fOut);
+        fUsed = 0;
+    }
+    std::FILE* fOut;
+    std::vector<char> fBuffer;
+    size_t fUsed = 0;
+};
+
+survey::TSummary SurveyCount(uint64_t aCount, bool aRows, unsigned aThreads = 0) {
+    survey::TRange lRange;
+    lRange.Count = aCount;
+    lRange.Threads = aThreads;
+    survey::TCallbacks lCallbacks;
+    TCsv lCsv;
+    if (aRows) lCallbacks.Row = [&](const survey::TRow& r) { lCsv.Row(r); };
+    return survey::Survey(lRange, lCallbacks);
+}
+
+void Ratio() {
+    const uint64_t n = 10'000'000;
+    auto lStart = TClock::now();
+    double lCpu = CpuSeconds();
+    {
+        std::vector<uint32_t> lPrimes;
+        primesieve::generate_n_primes(n, &lPrimes);
+    }
+    const double lGenerate = Since(lStart), lGenerateCpu = CpuSeconds() - lCpu;
+    lCpu = CpuSeconds();
+    const auto s = SurveyCount(n, false);
+    const double lSurveyCpu = CpuSeconds() - lCpu;
+    std::printf("first 10^7 primes: libprimesieve generates them in %.3f s (%.3f s CPU), the survey's summary takes "
+                "%.3f s (%.3f s CPU): %.1fx (%.1fx in CPU time)\n",
+                lGenerate, lGenerateCpu, s.Seconds, lSurveyCpu, s.Seconds / lGenerate, lSurveyCpu / lGenerateCpu);
+
+    const int32_t m = 100'000;
+    std::vector<int32_t> lValues;
+    primesieve::generate_n_primes(m, &lValues);
+    TPrimeList lList;
+    for (int32_t v : lValues) lList.Add(v);
+    lStart = TClock::now();
+    lCpu = CpuSeconds();
+    TBalanceStep lStep;
+    int64_t lCheck = 0;
+    for (int32_t i = 1; i < m; ++i) lCheck += lStep.Run(lList, i).Difference();
+    const double lSteps = Since(lStart), lStepsCpu = CpuSeconds() - lCpu;
+    survey::TRange lRange;
+    lRange.Kind = survey::TRange::TKind::List;
+    lRange.List = lValues;
+    lCpu = CpuSeconds();
+    const auto t = survey::Survey(lRange, {});
+    const double lSurveyListCpu = CpuSeconds() - lCpu;
+    std::printf("first 10^5 primes: the balance step over the list takes %.3f s (%.3f s CPU; sum of differences "
+                "%lld), the survey %.4f s (%.4f s CPU): %.0fx (%.0fx in CPU time)\n",
+                lSteps, lStepsCpu, static_cast<long long>(lCheck), t.Seconds, lSurveyListCpu, lSteps / t.Seconds,
+                lStepsCpu / lSurveyListCpu);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string lMode = argc > 1 ? argv[1] : "ratio";
+    const auto lArg = [&](uint64_t aDefault) { return argc > 2 ? std::stoull(argv[2]) : aDefault; };
+    if (lMode == "rows" || lMode == "summary") {
+        const auto s = SurveyCount(lArg(10'000'000), lMode == "rows", argc > 3 ? static_cast<unsigned>(std::stoul(argv[3])) : 0);
+        PrintSummary(s);
+    } else if (lMode == "below") {
+        survey::TRange lRange;
+        lRange.Kind = survey::TRange::TKind::Below;
+        lRange.Below = lArg(uint64_t{1} << 32);
+        PrintSummary(survey::Survey(lRange, {}));
+    } else if (lMode == "ratio") {
+        Ratio();
+    } else {
+        std::fprintf(stderr, "usage: bench_survey rows|summary [N] | below [X] | ratio\n");
+        return 2;
+    }
+    return 0;
+}
