@@ -47,7 +47,11 @@ public:
 
     // From Start until the window has taken in the end of the survey.
     bool SurveyRunning() const noexcept { return fAwaitingEnd; }
+    // The worker thread is still inside the survey.
+    bool WorkerRunning() const noexcept { return fRunner.Running(); }
+    const TSurveyProgress& Progress() const noexcept { return fRunner.Progress(); }
     const TSurveyCharts& Charts() const noexcept { return *fCharts; }
+    TRowTableModel& RowModel() const noexcept { return *fModel; }
     std::shared_ptr<const TSurveySink> Sink() const noexcept { return fSink; }
     const survey::TSummary& LastSummary() const noexcept { return fSummary; }
 
