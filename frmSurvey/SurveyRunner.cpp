@@ -1,5 +1,7 @@
 #include "SurveyRunner.h"
 
+#include <pthread.h>
+
 #include <exception>
 #include <vector>
 
@@ -72,6 +74,7 @@ void TSurveyRunner::Start(TRangeSpec aRange, std::shared_ptr<TSurveySink> aSink,
     fRunning.store(true);
     fThread = std::jthread([this, lRange = std::move(aRange), lSink = std::move(aSink),
                             lDone = std::move(aDone)](std::stop_token aStop) {
+        ::pthread_setname_np(::pthread_self(), "survey-worker");  // seen in ps, top and the e2e test
         TSurveyOutcome lOutcome = RunSurvey(fSurvey, lRange, *lSink, fProgress, aStop);
         fRunning.store(false);
         if (lDone) lDone(lOutcome);

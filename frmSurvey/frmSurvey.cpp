@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -64,6 +65,9 @@ TFormSurvey::TFormSurvey(TSurveyFunction aSurvey, QWidget* aParent)
     BuildControls();
     fTimer.setInterval(kTickMs);
     connect(&fTimer, &QTimer::timeout, this, [this] { OnTick(); });
+    // Ctrl+Q closes the window, a survey in progress included.
+    auto* lQuit = new QShortcut(QKeySequence::Quit, this);
+    connect(lQuit, &QShortcut::activated, this, &QWidget::close);
     resize(1100, 760);
 }
 
