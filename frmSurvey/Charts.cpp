@@ -65,15 +65,44 @@ void Attach(QChart* aChart, QAbstractAxis* aX, QAbstractAxis* aY) {
     }
 }
 
+// Series redraw at every change of an axis: only real changes are made.
+template <typename TAxis>
+void SetRangeOf(TAxis* aAxis, double aLow, double aHigh) {
+    if (aAxis->min() != aLow || aAxis->max() != aHigh) aAxis->setRange(aLow, aHigh);
+}
+void SetRange(QAbstractAxis* aAxis, double aLow, double aHigh) {
+    if (auto* lLog = qobject_cast<QLogValueAxis*>(aAxis)) SetRangeOf(lLog, aLow, aHigh);
+    else SetRangeOf(static_cast<QValueAxis*>(aAxis), aLow, aHigh);
+}
+
+// The buckets merged into groups of neighbours (a power of two of them), at
+// most aMost groups.
+std::vector<TBucket> Grouped(const TChartData& aData, size_t aMost) {
+    size_t lGroup = 1;
+    while ((aData.Buckets().size() + lGroup - 1) / lGroup > aMost) lGroup *= 2;
+    std::vector<TBucket> lGroups;
+    lGroups.reserve(aData.Buckets().size() / lGroup + 1);
+    for (size_t i = 0; i < aData.Buckets().size(); ++i) {
+        if (i % lGroup == 0) lGroups.emplace_back();
+        lGroups.back().Merge(aData.Buckets()[i]);
+    }
+    return lGroups;
+}
+
+// Points per drawn series: bands of the stacked shares, and lines.
+constexpr size_t kMaxBands = 256;
+constexpr size_t kMaxPoints = 1024;
+
 void SetXRange(QValueAxis* aAxis, const TChartData& aData, bool aZoomed) {
-    aAxis->setTitleText(aData.Ascending() ? Captions::AxisPrime() : Captions::AxisIndex());
+    const QString lTitle = aData.Ascending() ? Captions::AxisPrime() : Captions::AxisIndex();
+    if (aAxis->titleText() != lTitle) aAxis->setTitleText(lTitle);
     if (aZoomed || aData.Buckets().empty()) return;
     const bool lByPrime = aData.Ascending();
     double lLow = aData.Buckets().front().FirstIndex;
     if (lByPrime) lLow = static_cast<double>(aData.Buckets().front().FirstPrime);
     double lHigh = BucketX(aData.Buckets().back(), lByPrime);
     if (lHigh <= lLow) lHigh = lLow + 1;
-    aAxis->setRange(lLow, lHigh);
+    SetRange(aAxis, lLow, lHigh);
 }
 
 }  // namespace
@@ -169,7 +198,10 @@ void TSurveyCharts::Update(const TChartData& aData) {
 
 void TSurveyCharts::UpdateDifferences(const TChartData& aData) {
     const bool lByPrime = aData.Ascending();
-    const auto& lBuckets = aData.Buckets();
+    // Shares of single rows are only 0 or 1: the bands are drawn over
+    // groups of neighbouring buckets.
+    const std::vector<TBucket> lBuckets = Grouped(aData, kMaxBands);
+    SetXRange(fX[kDifferencesChart], aData, fCharts[kDifferencesChart]->isZoomed());
     std::vector<double> lBase(lBuckets.size(), 0.0);
     for (int c = 0; c < kDifferenceClasses; ++c) {
         QList<QPointF> lLower, lUpper;
@@ -184,57 +216,66 @@ void TSurveyCharts::UpdateDifferences(const TChartData& aData) {
             lUpper.append(QPointF(lX, lBase[b]));
         }
         QAreaSeries* lArea = fDifferences[static_cast<size_t>(c)];
-        lArea->lowerSeries()->replace(lLower);
-        lArea->upperSeries()->replace(lUpper);
         const bool lSeen = aData.DifferenceTotals()[static_cast<size_t>(c)] > 0;
-        lArea->setVisible(lSeen);
-        for (QLegendMarker* lMarker : fCharts[kDifferencesChart]->legend()->markers(lArea)) lMarker->setVisible(lSeen);
+        if (lArea->isVisible() != lSeen) {
+            lArea->setVisible(lSeen);
+            for (QLegendMarker* lMarker : fCharts[kDifferencesChart]->legend()->markers(lArea)) {
+                lMarker->setVisible(lSeen);
+            }
+        }
+        if (lSeen || lArea->upperSeries()->count() > 0) {
+            lArea->lowerSeries()->replace(lLower);
+            lArea->upperSeries()->replace(lUpper);
+        }
     }
-    SetXRange(fX[kDifferencesChart], aData, fCharts[kDifferencesChart]->isZoomed());
 }
 
 void TSurveyCharts::UpdateEquals(const TChartData& aData) {
     const bool lByPrime = aData.Ascending();
+    const std::vector<TBucket> lBuckets = Grouped(aData, kMaxPoints);
     QList<QPointF> lMin, lMean, lMax;
     uint64_t lHighest = 0;
-    for (const TBucket& b : aData.Buckets()) {
+    for (const TBucket& b : lBuckets) {
         const double lX = BucketX(b, lByPrime);
         lMin.append(QPointF(lX, static_cast<double>(b.EqualsMin)));
         lMean.append(QPointF(lX, b.EqualsSum / static_cast<double>(b.Rows)));
         lMax.append(QPointF(lX, static_cast<double>(b.EqualsMax)));
         lHighest = std::max(lHighest, b.EqualsMax);
     }
+    SetXRange(fX[kEqualsChart], aData, fCharts[kEqualsChart]->isZoomed());
+    if (!fCharts[kEqualsChart]->isZoomed()) {
+        SetRange(fY[kEqualsChart], 0, std::max<double>(1.0, static_cast<double>(lHighest) * 1.1 + 0.5));
+    }
     fEqualsMin->replace(lMin);
     fEqualsMean->replace(lMean);
     fEqualsMax->replace(lMax);
-    SetXRange(fX[kEqualsChart], aData, fCharts[kEqualsChart]->isZoomed());
-    if (!fCharts[kEqualsChart]->isZoomed()) {
-        static_cast<QValueAxis*>(fY[kEqualsChart])->setRange(0, std::max<double>(1.0, static_cast<double>(lHighest) * 1.1 + 0.5));
-    }
 }
 
 void TSurveyCharts::UpdateSiblings(const TChartData& aData) {
     const bool lByPrime = aData.Ascending();
+    const std::vector<TBucket> lBuckets = Grouped(aData, kMaxPoints);
     QList<QPointF> lMean, lMax;
     double lHighest = 1;
-    for (const TBucket& b : aData.Buckets()) {
+    double lLowest = 1;
+    for (const TBucket& b : lBuckets) {
         const double lX = BucketX(b, lByPrime);
         const double lAverage = b.SiblingsSum / static_cast<double>(b.Rows);
         // A logarithmic axis has no place for zero.
-        if (lAverage > 0) lMean.append(QPointF(lX, lAverage));
+        if (lAverage > 0) {
+            lMean.append(QPointF(lX, lAverage));
+            lLowest = std::min(lLowest, lAverage);
+        }
         if (b.SiblingsMax > 0) lMax.append(QPointF(lX, static_cast<double>(b.SiblingsMax)));
         lHighest = std::max(lHighest, static_cast<double>(b.SiblingsMax));
     }
-    fSiblingsMean->replace(lMean);
-    fSiblingsMax->replace(lMax);
     SetXRange(fX[kSiblingsChart], aData, fCharts[kSiblingsChart]->isZoomed());
     if (!fCharts[kSiblingsChart]->isZoomed()) {
-        double lLowest = lHighest;
-        for (const QPointF& p : lMean) lLowest = std::min(lLowest, p.y());
-        const double lBottom = std::pow(10.0, std::floor(std::log10(std::min(1.0, lLowest))));
+        const double lBottom = std::pow(10.0, std::floor(std::log10(lLowest)));
         const double lTop = std::pow(10.0, std::ceil(std::log10(lHighest * 1.05)));
-        static_cast<QLogValueAxis*>(fY[kSiblingsChart])->setRange(lBottom, std::max(lTop, lBottom * 10));
+        SetRange(fY[kSiblingsChart], lBottom, std::max(lTop, lBottom * 10));
     }
+    fSiblingsMean->replace(lMean);
+    fSiblingsMax->replace(lMax);
 }
 
 void TSurveyCharts::UpdateOptimum(const TChartData& aData) {
@@ -242,7 +283,7 @@ void TSurveyCharts::UpdateOptimum(const TChartData& aData) {
     QList<QPointF> lShare;
     uint64_t lWith = 0, lMisses = 0;
     double lHighest = 0;
-    for (const TBucket& b : aData.Buckets()) {
+    for (const TBucket& b : Grouped(aData, kMaxPoints)) {
         lWith += b.WithOptimum;
         lMisses += b.Misses;
         if (lWith == 0) continue;
@@ -250,13 +291,12 @@ void TSurveyCharts::UpdateOptimum(const TChartData& aData) {
         lShare.append(QPointF(BucketX(b, lByPrime), lValue));
         lHighest = std::max(lHighest, lValue);
     }
-    fMisses->replace(lShare);
-    fCharts[kOptimumChart]->setTitle(lWith == 0 && !aData.Buckets().empty() ? Captions::TitleNoOptimum()
-                                                                             : Captions::TitleOptimum());
+    const QString lTitle =
+        lWith == 0 && !aData.Buckets().empty() ? Captions::TitleNoOptimum() : Captions::TitleOptimum();
+    if (fCharts[kOptimumChart]->title() != lTitle) fCharts[kOptimumChart]->setTitle(lTitle);
     SetXRange(fX[kOptimumChart], aData, fCharts[kOptimumChart]->isZoomed());
-    if (!fCharts[kOptimumChart]->isZoomed()) {
-        static_cast<QValueAxis*>(fY[kOptimumChart])->setRange(0, std::clamp(lHighest * 1.2, 0.05, 1.0));
-    }
+    if (!fCharts[kOptimumChart]->isZoomed()) SetRange(fY[kOptimumChart], 0, std::clamp(lHighest * 1.2, 0.05, 1.0));
+    fMisses->replace(lShare);
 }
 
 void TSurveyCharts::SetPattern(const TPatternPicture& aPicture) {
