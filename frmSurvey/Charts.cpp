@@ -5,6 +5,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,13 @@ const QColor kClassColours[kDifferenceClasses] = {
     QColor(120, 40, 140), QColor(200, 60, 60), QColor(240, 160, 60), QColor(90, 160, 90),
     QColor(60, 120, 200), QColor(230, 90, 40), QColor(40, 40, 40)};
 
+// Where a bucket ends and begins on the x axis: its last and first prime, or
+// index.
 double BucketX(const TBucket& aBucket, bool aByPrime) {
     return aByPrime ? static_cast<double>(aBucket.LastPrime) : static_cast<double>(aBucket.LastIndex);
+}
+double FirstX(const TBucket& aBucket, bool aByPrime) {
+    return aByPrime ? static_cast<double>(aBucket.FirstPrime) : static_cast<double>(aBucket.FirstIndex);
 }
 
 QChart* NewChart(const QString& aTitle) {
@@ -44,6 +50,18 @@ QLineSeries* NewLine(QChart* aChart, const char* aName, const QString& aCaption,
     QPen lPen(aColour);
     lPen.setWidthF(1.6);
     lSeries->setPen(lPen);
+    aChart->addSeries(lSeries);
+    return lSeries;
+}
+
+QScatterSeries* NewPoints(QChart* aChart, const char* aName, const QString& aCaption, QColor aColour) {
+    auto* lSeries = new QScatterSeries(aChart);
+    lSeries->setObjectName(QString::fromLatin1(aName));
+    lSeries->setName(aCaption);
+    lSeries->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    lSeries->setMarkerSize(5);
+    lSeries->setColor(aColour);
+    lSeries->setBorderColor(aColour);
     aChart->addSeries(lSeries);
     return lSeries;
 }
@@ -90,7 +108,7 @@ std::vector<TBucket> Grouped(const TChartData& aData, size_t aMost) {
 }
 
 // Points per drawn series: bands of the stacked shares, and lines.
-constexpr size_t kMaxBands = 256;
+constexpr size_t kMaxBands = 128;
 constexpr size_t kMaxPoints = 1024;
 
 void SetXRange(QValueAxis* aAxis, const TChartData& aData, bool aZoomed) {
@@ -149,8 +167,9 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
     fY[kEqualsChart] = NewValueAxis(Captions::AxisEquals(), "%.0f");
 
     lChart = NewChart(Captions::TitleSiblings());
-    fSiblingsMean = NewLine(lChart, "siblingsMean", Captions::SeriesMean(), QColor(40, 40, 40));
-    fSiblingsMax = NewLine(lChart, "siblingsMax", Captions::SeriesMax(), QColor(200, 60, 60));
+    // Points, not lines: buckets without siblings leave gaps a line would bridge.
+    fSiblingsMax = NewPoints(lChart, "siblingsMax", Captions::SeriesMax(), QColor(200, 60, 60));
+    fSiblingsMean = NewPoints(lChart, "siblingsMean", Captions::SeriesMean(), QColor(40, 40, 40));
     fCharts[kSiblingsChart] = lChart;
     auto* lLogAxis = new QLogValueAxis();
     lLogAxis->setTitleText(Captions::AxisSiblings());
@@ -202,18 +221,20 @@ void TSurveyCharts::UpdateDifferences(const TChartData& aData) {
     // groups of neighbouring buckets.
     const std::vector<TBucket> lBuckets = Grouped(aData, kMaxBands);
     SetXRange(fX[kDifferencesChart], aData, fCharts[kDifferencesChart]->isZoomed());
+    // Each band is a step: flat from the end of the group before to its own end.
     std::vector<double> lBase(lBuckets.size(), 0.0);
     for (int c = 0; c < kDifferenceClasses; ++c) {
         QList<QPointF> lLower, lUpper;
-        lLower.reserve(static_cast<qsizetype>(lBuckets.size()));
-        lUpper.reserve(static_cast<qsizetype>(lBuckets.size()));
+        lLower.reserve(static_cast<qsizetype>(2 * lBuckets.size()));
+        lUpper.reserve(static_cast<qsizetype>(2 * lBuckets.size()));
         for (size_t b = 0; b < lBuckets.size(); ++b) {
-            const double lX = BucketX(lBuckets[b], lByPrime);
+            const double lFrom = b == 0 ? FirstX(lBuckets[0], lByPrime) : BucketX(lBuckets[b - 1], lByPrime);
+            const double lTo = BucketX(lBuckets[b], lByPrime);
             const double lShare = static_cast<double>(lBuckets[b].Differences[static_cast<size_t>(c)]) /
                                   static_cast<double>(lBuckets[b].Rows);
-            lLower.append(QPointF(lX, lBase[b]));
+            lLower << QPointF(lFrom, lBase[b]) << QPointF(lTo, lBase[b]);
             lBase[b] += lShare;
-            lUpper.append(QPointF(lX, lBase[b]));
+            lUpper << QPointF(lFrom, lBase[b]) << QPointF(lTo, lBase[b]);
         }
         QAreaSeries* lArea = fDifferences[static_cast<size_t>(c)];
         const bool lSeen = aData.DifferenceTotals()[static_cast<size_t>(c)] > 0;

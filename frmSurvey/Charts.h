@@ -15,6 +15,7 @@
 class QAbstractAxis;
 class QAreaSeries;
 class QLineSeries;
+class QScatterSeries;
 class QValueAxis;
 class QLogValueAxis;
 class QChart;
@@ -54,7 +55,7 @@ private:
     std::array<QAbstractAxis*, 4> fY{};
     std::array<QAreaSeries*, kDifferenceClasses> fDifferences{};
     QLineSeries *fEqualsMin{}, *fEqualsMean{}, *fEqualsMax{};
-    QLineSeries *fSiblingsMean{}, *fSiblingsMax{};
+    QScatterSeries *fSiblingsMean{}, *fSiblingsMax{};
     QLineSeries* fMisses{};
     TPatternView* fPattern{};
 };

@@ -33,6 +33,11 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     lCallbacks.Progress = [&](uint64_t aDone, uint64_t aTotal) {
         aProgress.Total.store(aTotal);
         aProgress.Done.store(aDone);
+        // A survey that makes rows slowly still shows them as they come.
+        if (!lBatch.empty()) {
+            aSink.Add(lBatch);
+            lBatch.clear();
+        }
     };
     try {
         const survey::TRange lRange = Resolve(aRange);

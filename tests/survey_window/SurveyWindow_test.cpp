@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QXYSeries>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -100,10 +101,10 @@ T* Find(QObject* aParent, const char* aName) {
     return lChild;
 }
 
-QLineSeries* Line(TFormSurvey& aWindow, const char* aView, const char* aSeries) {
+QXYSeries* Line(TFormSurvey& aWindow, const char* aView, const char* aSeries) {
     auto* lView = Find<QChartView>(&aWindow, aView);
     for (QAbstractSeries* s : lView->chart()->series()) {
-        if (s->objectName() == QLatin1String(aSeries)) return static_cast<QLineSeries*>(s);
+        if (s->objectName() == QLatin1String(aSeries)) return static_cast<QXYSeries*>(s);
     }
     qFatal("no series %s", aSeries);
 }
@@ -232,11 +233,11 @@ void TSurveyWindowTest::chartsHoldTheWorkedRun() {
     test::ReferenceSurvey(lRange, {[&](const survey::TRow& r) { lReference.push_back(r); }, {}}, {});
     QCOMPARE(lReference.size(), 14u);
 
-    QLineSeries* lMin = Line(f.Window, "equals", "equalsMin");
-    QLineSeries* lMean = Line(f.Window, "equals", "equalsMean");
-    QLineSeries* lMax = Line(f.Window, "equals", "equalsMax");
-    QLineSeries* lSiblings = Line(f.Window, "siblings", "siblingsMax");
-    QLineSeries* lMisses = Line(f.Window, "optimum", "missShare");
+    QXYSeries* lMin = Line(f.Window, "equals", "equalsMin");
+    QXYSeries* lMean = Line(f.Window, "equals", "equalsMean");
+    QXYSeries* lMax = Line(f.Window, "equals", "equalsMax");
+    QXYSeries* lSiblings = Line(f.Window, "siblings", "siblingsMax");
+    QXYSeries* lMisses = Line(f.Window, "optimum", "missShare");
     QCOMPARE(lMin->count(), 14);
     QCOMPARE(lMean->count(), 14);
     QCOMPARE(lMax->count(), 14);
@@ -245,15 +246,24 @@ void TSurveyWindowTest::chartsHoldTheWorkedRun() {
     for (int i = 0; i < 14; ++i) {
         const TWorkedRow& w = kWorkedRun[i];
         lSum += w.Prime;
-        for (QLineSeries* s : {lMin, lMean, lMax}) {
+        for (QXYSeries* s : {lMin, lMean, lMax}) {
             QCOMPARE(s->at(i), QPointF(w.Prime, w.Equals));
         }
-        // The stacked shares: all of the bucket in the row's difference.
+        // The stacked shares, a step per bucket from the prime before to this
+        // one: all of the bucket in the row's difference.
         for (int c = 0; c < kDifferenceClasses; ++c) {
             QAreaSeries* lArea = Area(f.Window, c);
-            const double lShare = lArea->upperSeries()->at(i).y() - lArea->lowerSeries()->at(i).y();
-            QCOMPARE(lArea->upperSeries()->at(i).x(), double(w.Prime));
-            QCOMPARE(lShare, DifferenceClass(w.Difference) == c ? 1.0 : 0.0);
+            if (!lArea->isVisible()) {  // a difference that never occurs
+                QCOMPARE(lArea->upperSeries()->count(), 0);
+                continue;
+            }
+            QCOMPARE(lArea->upperSeries()->count(), 28);
+            for (int lEnd : {0, 1}) {
+                const QPointF lUpper = lArea->upperSeries()->at(2 * i + lEnd);
+                const QPointF lLower = lArea->lowerSeries()->at(2 * i + lEnd);
+                QCOMPARE(lUpper.x(), double(lEnd ? w.Prime : i == 0 ? 3 : kWorkedRun[i - 1].Prime));
+                QCOMPARE(lUpper.y() - lLower.y(), DifferenceClass(w.Difference) == c ? 1.0 : 0.0);
+            }
         }
         // The optimum of the first i + 1 primes is their sum's parity.
         if (std::abs(w.Difference) > lSum % 2) ++lMissCount;
@@ -308,7 +318,7 @@ void TSurveyWindowTest::pictureAndTableOfAList() {
     Find<QLineEdit>(&f.Window, "edtFolder")->setText(QString::fromStdString(lDir.Path()));
     f.StartAndWait();
     QVERIFY2(!f.Status().startsWith(QStringLiteral("Błąd")), qPrintable(f.Status()));
-    QLineSeries* lMean = Line(f.Window, "equals", "equalsMean");
+    QXYSeries* lMean = Line(f.Window, "equals", "equalsMean");
     QCOMPARE(lMean->count(), 3);
     for (int i = 0; i < 3; ++i) QCOMPARE(lMean->at(i).x(), i + 1.0);
     QCOMPARE(Line(f.Window, "optimum", "missShare")->count(), 0);
