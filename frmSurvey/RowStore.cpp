@@ -90,11 +90,13 @@ void TRowStore::WritePending() {
 
 void TRowStore::Flush() {
     if (!fPending.empty()) WritePending();
-    fFlushed = fWritten;
+    fFlushedAscending.store(fAscending, std::memory_order_release);
+    fFlushed.store(fWritten, std::memory_order_release);
 }
 
 const TRowStore::TRecord& TRowStore::Record(uint64_t aPosition) {
-    if (aPosition >= fFlushed) throw std::out_of_range("survey row outside the store");
+    const uint64_t lFlushed = Count();
+    if (aPosition >= lFlushed) throw std::out_of_range("survey row outside the store");
     const uint64_t lNumber = aPosition / kPageRecords;
     const uint64_t lWithin = aPosition % kPageRecords;
     TPage* lPage = nullptr;
@@ -109,7 +111,7 @@ const TRowStore::TRecord& TRowStore::Record(uint64_t aPosition) {
         }
         lPage->Records.resize(kPageRecords);
         const uint64_t lFirst = lNumber * kPageRecords;
-        const uint64_t lWanted = std::min<uint64_t>(kPageRecords, fFlushed - lFirst);
+        const uint64_t lWanted = std::min<uint64_t>(kPageRecords, lFlushed - lFirst);
         char* lData = reinterpret_cast<char*>(lPage->Records.data());
         size_t lRead = 0;
         while (lRead < lWanted * sizeof(TRecord)) {
@@ -144,17 +146,18 @@ survey::TRow TRowStore::Read(uint64_t aPosition) {
 }
 
 std::optional<uint64_t> TRowStore::Find(int64_t aPrime) {
-    if (fAscending) {
-        uint64_t lLow = 0, lHigh = fFlushed;
+    const uint64_t lFlushed = Count();
+    if (Ascending()) {
+        uint64_t lLow = 0, lHigh = lFlushed;
         while (lLow < lHigh) {
             const uint64_t lMiddle = lLow + (lHigh - lLow) / 2;
             if (Record(lMiddle).Prime < aPrime) lLow = lMiddle + 1;
             else lHigh = lMiddle;
         }
-        if (lLow < fFlushed && Record(lLow).Prime == aPrime) return lLow;
+        if (lLow < lFlushed && Record(lLow).Prime == aPrime) return lLow;
         return std::nullopt;
     }
-    for (uint64_t i = 0; i < fFlushed; ++i) {
+    for (uint64_t i = 0; i < lFlushed; ++i) {
         if (Record(i).Prime == aPrime) return i;
     }
     return std::nullopt;

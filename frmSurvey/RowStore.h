@@ -1,9 +1,14 @@
 // The rows of a survey in fixed-size binary records of an unnamed temporary
 // file, read back on demand through a small page cache: a survey of 2^32
 // primes has 203 million rows, far more than memory should hold.
+//
+// One thread may write (Append, Flush) while one other reads (Count,
+// Ascending, Read, Find): the reader sees the rows flushed so far and never
+// waits for the writer's disk.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,9 +33,9 @@ public:
     void Flush();
 
     // Rows appended and flushed.
-    uint64_t Count() const noexcept { return fFlushed; }
+    uint64_t Count() const noexcept { return fFlushed.load(std::memory_order_acquire); }
     // Whether every prime so far is larger than the one before.
-    bool Ascending() const noexcept { return fAscending; }
+    bool Ascending() const noexcept { return fFlushedAscending.load(std::memory_order_acquire); }
 
     // Row at aPosition (0 = index 1); aPosition < Count().
     survey::TRow Read(uint64_t aPosition);
@@ -64,10 +69,11 @@ private:
     int fFd = -1;
     std::vector<TRecord> fPending;
     uint64_t fWritten = 0;  // records in the file
-    uint64_t fFlushed = 0;  // records readable (== fWritten after Flush)
+    std::atomic<uint64_t> fFlushed{0};  // records readable (== fWritten after Flush)
     uint64_t fAppended = 0;
     int64_t fLastPrime = 0;
-    bool fAscending = true;
+    bool fAscending = true;                     // the writer's
+    std::atomic<bool> fFlushedAscending{true};  // the same, for the rows readable
     std::array<TPage, kCachedPages> fPages;
     uint64_t fUseClock = 0;
 };

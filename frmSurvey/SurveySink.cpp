@@ -33,13 +33,11 @@ void TSurveySink::Begin(std::optional<int32_t> aFirstValue) {
 }
 
 void TSurveySink::Add(std::span<const survey::TRow> aRows) {
+    for (const survey::TRow& lRow : aRows) fStore.Append(lRow);
+    fStore.Flush();
     {
         std::lock_guard lLock(fMutex);
-        for (const survey::TRow& lRow : aRows) {
-            fStore.Append(lRow);
-            fCharts.Add(lRow);
-        }
-        fStore.Flush();
+        for (const survey::TRow& lRow : aRows) fCharts.Add(lRow);
     }
     if (fPatternBuilt) return;
     for (const survey::TRow& lRow : aRows) {
@@ -65,10 +63,7 @@ void TSurveySink::BuildPatternOnce() {
 }
 
 void TSurveySink::Finish() {
-    {
-        std::lock_guard lLock(fMutex);
-        fStore.Flush();
-    }
+    fStore.Flush();
     BuildPatternOnce();
 }
 
@@ -83,17 +78,14 @@ std::shared_ptr<const TPatternPicture> TSurveySink::Pattern() const {
 }
 
 uint64_t TSurveySink::Rows() const {
-    std::lock_guard lLock(fMutex);
     return fStore.Count();
 }
 
 bool TSurveySink::Ascending() const {
-    std::lock_guard lLock(fMutex);
     return fStore.Ascending();
 }
 
 std::vector<survey::TRow> TSurveySink::Read(uint64_t aFirst, uint64_t aCount) const {
-    std::lock_guard lLock(fMutex);
     std::vector<survey::TRow> lRows;
     const uint64_t lEnd = std::min(fStore.Count(), aFirst + aCount);
     for (uint64_t i = aFirst; i < lEnd; ++i) lRows.push_back(fStore.Read(i));
@@ -101,7 +93,6 @@ std::vector<survey::TRow> TSurveySink::Read(uint64_t aFirst, uint64_t aCount) co
 }
 
 std::optional<uint64_t> TSurveySink::Find(int64_t aPrime) const {
-    std::lock_guard lLock(fMutex);
     return fStore.Find(aPrime);
 }
 

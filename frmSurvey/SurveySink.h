@@ -1,6 +1,8 @@
 // Where the rows of a running survey go: the row store and the charts' data,
-// filled from the survey's thread and read from the window's, each side
-// holding the lock only for a batch of rows or for a bounded copy.
+// filled from the survey's thread and read from one other (the window's).
+// The charts' data is shared under a lock held for a batch of rows or a
+// bounded copy; the row store needs none (see TRowStore), so a slow disk
+// never holds up the window.
 #pragma once
 
 #include <cstdint>
