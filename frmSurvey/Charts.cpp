@@ -208,11 +208,11 @@ void TSurveyCharts::ResetZoom(size_t aChart) {
     else fPattern->ResetZoom();
 }
 
-void TSurveyCharts::Update(const TChartData& aData) {
-    UpdateDifferences(aData);
-    UpdateEquals(aData);
-    UpdateSiblings(aData);
-    UpdateOptimum(aData);
+void TSurveyCharts::Update(const TChartData& aData, std::optional<size_t> aOnly) {
+    if (!aOnly || *aOnly == kDifferencesChart) UpdateDifferences(aData);
+    if (!aOnly || *aOnly == kEqualsChart) UpdateEquals(aData);
+    if (!aOnly || *aOnly == kSiblingsChart) UpdateSiblings(aData);
+    if (!aOnly || *aOnly == kOptimumChart) UpdateOptimum(aData);
 }
 
 void TSurveyCharts::UpdateDifferences(const TChartData& aData) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "ChartData.h"
 #include "ChartViews.h"
@@ -38,9 +39,9 @@ public:
     TPatternView* PatternView() const { return fPattern; }
     void ResetZoom(size_t aChart);
 
-    // Redraws the four charts from aData; an axis zoomed by the user keeps
-    // its range.
-    void Update(const TChartData& aData);
+    // Redraws the four charts from aData, or only chart aOnly; an axis
+    // zoomed by the user keeps its range.
+    void Update(const TChartData& aData, std::optional<size_t> aOnly = std::nullopt);
     void SetPattern(const TPatternPicture& aPicture);
 
 private:

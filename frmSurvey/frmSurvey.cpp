@@ -144,6 +144,9 @@ void TFormSurvey::BuildControls() {
     fTabs->setObjectName(QStringLiteral("tabs"));
     for (size_t i = 0; i < kChartKeys.size(); ++i) fTabs->addTab(BuildChartTab(i), kChartTabs[i]);
     fTabs->addTab(BuildRowsTab(), Captions::TabRows());
+    connect(fTabs, &QTabWidget::currentChanged, this, [this] {
+        if (fAwaitingEnd) RefreshPictures(false);
+    });
 
     fLblStatus = new QLabel(Captions::Idle(), this);
     fLblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -329,12 +332,16 @@ void TFormSurvey::OnTick() {
         const double lLeft = lRate > 0 ? static_cast<double>(lTotal - std::min(lDone, lTotal)) / lRate : NAN;
         fLblProgress->setText(Captions::Progress(lDone, lTotal, lRate, Duration(lLeft)));
     }
-    if (++fTicks % kTicksPerPictureRefresh == 0) RefreshPictures();
+    if (++fTicks % kTicksPerPictureRefresh == 0) RefreshPictures(false);
 }
 
-void TFormSurvey::RefreshPictures() {
+void TFormSurvey::RefreshPictures(bool aAllCharts) {
     if (!fSink) return;
-    fCharts->Update(fSink->Charts());
+    if (aAllCharts) {
+        fCharts->Update(fSink->Charts());
+    } else if (const int lTab = fTabs->currentIndex(); lTab >= 0 && lTab < 4) {
+        fCharts->Update(fSink->Charts(), static_cast<size_t>(lTab));
+    }
     fModel->Refresh();
     UpdatePage();
 }
@@ -343,7 +350,7 @@ void TFormSurvey::OnSurveyEnded(const TSurveyOutcome& aOutcome) {
     fRunner.Join();
     fTimer.stop();
     OnTick();
-    RefreshPictures();
+    RefreshPictures(true);
     fCharts->SetPattern(*fSink->Pattern());
     fSummary = aOutcome.Summary;
     const uint64_t lRows = fSink->Rows();

@@ -73,7 +73,9 @@ private:
     void SetRunning(bool aRunning);
     void OnTick();
     void OnSurveyEnded(const TSurveyOutcome& aOutcome);
-    void RefreshPictures();
+    // Takes in the sink's rows: every chart, or during a survey only the
+    // chart shown (drawing all of them would stall the window).
+    void RefreshPictures(bool aAllCharts);
     void UpdatePage();
     void ExportChart(size_t aChart, bool aSvg);
     void ExportRows();
