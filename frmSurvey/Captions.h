@@ -92,6 +92,19 @@ inline QString Progress(quint64 aDone, quint64 aTotal, double aRate, const QStri
 inline QString Done(quint64 aRows, double aSeconds) {
     return QStringLiteral("Gotowe: %L1 wierszy w %L2 s.").arg(aRows).arg(aSeconds, 0, 'f', 2);
 }
+// The summary's extremes: largest |difference|, equals count and sibling
+// count, each with the first prime reaching it, and the misses of the optimum.
+inline QString Extremes(qint64 aGap, qint64 aGapPrime, quint64 aEquals, qint64 aEqualsPrime, quint64 aSiblings,
+                        qint64 aSiblingsPrime) {
+    return QStringLiteral(" Największa |różnica| %1 (%2) · najwięcej równowag %3 (%4) · najwięcej rodzeństwa %5 (%6)")
+        .arg(aGap)
+        .arg(aGapPrime)
+        .arg(aEquals)
+        .arg(aEqualsPrime)
+        .arg(aSiblings)
+        .arg(aSiblingsPrime);
+}
+inline QString AboveOptimum(quint64 aRows) { return QStringLiteral(" · chybione optimum: %L1").arg(aRows); }
 inline QString Stopped(quint64 aRows, quint64 aTotal) {
     return QStringLiteral("Zatrzymano: %L1 wierszy z %L2.").arg(aRows).arg(aTotal);
 }

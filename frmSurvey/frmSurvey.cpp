@@ -356,11 +356,16 @@ void TFormSurvey::OnSurveyEnded(const TSurveyOutcome& aOutcome) {
     const uint64_t lRows = fSink->Rows();
     if (aOutcome.Failed) {
         ShowStatus(Captions::Error(QString::fromStdString(aOutcome.Error)), true);
-    } else if (aOutcome.Summary.Stopped) {
-        ShowStatus(Captions::Stopped(lRows, aOutcome.Summary.Total), false);
     } else {
-        fBarProgress->setValue(1000);
-        ShowStatus(Captions::Done(lRows, aOutcome.Summary.Seconds), false);
+        const survey::TSummary& r = aOutcome.Summary;
+        QString lText = r.Stopped ? Captions::Stopped(lRows, r.Total) : Captions::Done(lRows, r.Seconds);
+        if (r.Count > 0) {
+            lText += Captions::Extremes(r.MaxAbsDifference, r.MaxAbsDifferencePrime, r.MaxEquals, r.MaxEqualsPrime,
+                                        r.MaxSiblings, r.MaxSiblingsPrime);
+            if (r.HasOptimum) lText += Captions::AboveOptimum(r.AboveOptimum);
+        }
+        if (!r.Stopped) fBarProgress->setValue(1000);
+        ShowStatus(lText, false);
     }
     fAwaitingEnd = false;
     SetRunning(false);
