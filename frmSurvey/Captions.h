@@ -89,6 +89,9 @@ inline QString Progress(quint64 aDone, quint64 aTotal, double aRate, const QStri
         .arg(aRate, 0, 'f', 0)
         .arg(aLeft);
 }
+inline QString ProgressEnded(quint64 aDone, quint64 aTotal) {
+    return QStringLiteral("%L1 z %L2 liczb pierwszych").arg(aDone).arg(aTotal);
+}
 inline QString Done(quint64 aRows, double aSeconds) {
     return QStringLiteral("Gotowe: %L1 wierszy w %L2 s.").arg(aRows).arg(aSeconds, 0, 'f', 2);
 }

@@ -367,6 +367,11 @@ void TFormSurvey::OnSurveyEnded(const TSurveyOutcome& aOutcome) {
         if (!r.Stopped) fBarProgress->setValue(1000);
         ShowStatus(lText, false);
     }
+    // Neither a rate nor a time left once the survey is over.
+    const TSurveyProgress& lProgress = fRunner.Progress();
+    if (lProgress.Total.load() > 0) {
+        fLblProgress->setText(Captions::ProgressEnded(lProgress.Done.load(), lProgress.Total.load()));
+    }
     fAwaitingEnd = false;
     SetRunning(false);
     Q_EMIT surveyEnded();

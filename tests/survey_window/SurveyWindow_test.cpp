@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QXmlStreamReader>
 #include <sys/stat.h>
@@ -212,6 +213,7 @@ private Q_SLOTS:
     void stopKeepsWhatWasDone();
     void closeDuringSurveyEndsTheWorker();
     void destroyDuringSurveyEndsTheWorker();
+    void zoomWithTheMouseAndReset();
     void exportsAreValidFiles();
     void exportNeverWritesThroughALinkOrIntoAPipe();
     void headlessExportDrawsEveryChart();
@@ -504,6 +506,46 @@ void TSurveyWindowTest::destroyDuringSurveyEndsTheWorker() {
     WaitUntil([&] { return lWindow->Progress().Done.load() > 0; });
     lWindow.reset();  // the worker's last act posts to a window that is gone
     QTest::qWait(20);
+}
+
+void TSurveyWindowTest::zoomWithTheMouseAndReset() {
+    TWindowFixture f;
+    f.SurveyCount(200, 150);
+    auto Drag = [](QWidget* aTarget, QPoint aFrom, QPoint aTo) {
+        QTest::mousePress(aTarget, Qt::LeftButton, {}, aFrom);
+        QMouseEvent lMove(QEvent::MouseMove, aTo, aTarget->mapToGlobal(aTo), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(aTarget, &lMove);
+        QTest::mouseRelease(aTarget, Qt::LeftButton, {}, aTo);
+    };
+    // A chart: a rubber band zooms in, a right click shows it whole again,
+    // and so does the reset button after another zoom.
+    auto* lTabs = Find<QTabWidget>(&f.Window, "tabs");
+    lTabs->setCurrentIndex(1);
+    auto* lView = Find<QChartView>(&f.Window, "equals");
+    QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
+    const QRectF lPlot = lView->chart()->plotArea();
+    const QPoint lFrom = lView->mapFromScene(lPlot.topLeft() + QPointF(lPlot.width() * 0.2, lPlot.height() * 0.2));
+    const QPoint lTo = lView->mapFromScene(lPlot.topLeft() + QPointF(lPlot.width() * 0.6, lPlot.height() * 0.7));
+    Drag(lView->viewport(), lFrom, lTo);
+    QVERIFY(lView->chart()->isZoomed());
+    QTest::mouseClick(lView->viewport(), Qt::RightButton, {}, lFrom);
+    QVERIFY(!lView->chart()->isZoomed());
+    Drag(lView->viewport(), lFrom, lTo);
+    QVERIFY(lView->chart()->isZoomed());
+    Click(f.Window, "reset_equals");
+    QVERIFY(!lView->chart()->isZoomed());
+
+    // The pattern picture: the band picks a part of the image.
+    lTabs->setCurrentIndex(4);
+    auto* lPattern = Find<TPatternView>(&f.Window, "pattern");
+    const QRectF lWhole(0, 0, 151, 150);
+    QCOMPARE(lPattern->Visible(), lWhole);
+    const QRect lArea = TPatternView::PictureArea(lPattern->rect());
+    Drag(lPattern, lArea.center() - QPoint(30, 30), lArea.center() + QPoint(30, 30));
+    QVERIFY(lPattern->Visible().width() < lWhole.width() / 2);
+    QVERIFY(lWhole.contains(lPattern->Visible()));
+    QTest::mouseClick(lPattern, Qt::RightButton, {}, lArea.center());
+    QCOMPARE(lPattern->Visible(), lWhole);
 }
 
 void TSurveyWindowTest::exportsAreValidFiles() {
