@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -140,6 +141,11 @@ int main(int argc, char** argv) {
     const int64_t lDrawnNs = NowNs();
     const double lSurveySeconds = std::chrono::duration<double>(TClock::now() - lBegin).count();
     std::printf("rows: %llu in %.2f s\n", static_cast<unsigned long long>(lWindow.Sink()->Rows()), lSurveySeconds);
+    if (lWindow.Sink()->Rows() == 0) {
+        std::printf("the survey gave no rows: %s\n",
+                    qPrintable(lWindow.findChild<QLabel*>(QStringLiteral("lblStatus"))->text()));
+        return 1;
+    }
     std::printf("longest event-loop stall during the survey: %.1f ms\n", static_cast<double>(lLongestStall) / 1e6);
     std::printf("end of the survey to all 5 pictures drawn: %.1f ms\n",
                 static_cast<double>(lDrawnNs - gSurveyReturnedNs.load()) / 1e6);
