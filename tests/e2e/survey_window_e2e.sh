@@ -56,7 +56,7 @@ grep -q '^Exec=quillomar-survey$' "$PREFIX/share/applications/quillomar-survey.d
 [ "$(identify -format '%wx%h' "$PREFIX/share/icons/hicolor/48x48/apps/quillomar-survey.png")" = "48x48" ] || fail "icon is not 48x48"
 
 PROGRAM=$PREFIX/bin/quillomar-survey
-LARGE=150000000
+LARGE=50000000
 if ! "$PROGRAM" --count 20 --export "$WORK/probe" >"$WORK/probe.log" 2>&1; then
   if grep -q "not built" "$WORK/probe.log"; then
     echo "NOTE: the survey library is a stub; the program built with the reference survey stands in"

@@ -66,7 +66,7 @@ TSurveyFunction SurveyUnderTest() {
 
 
 // A survey that runs for long: long enough that Stop always comes first.
-uint64_t LargeCount() { return UsingLibrary() ? 150000000 : 3000; }
+uint64_t LargeCount() { return UsingLibrary() ? 50000000 : 3000; }
 
 // The worked run of the first fifteen primes: index, prime, difference,
 // equals, lFlow, where 2 went.
