@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev googletest
-  qt6-base-dev libprimesieve-dev libcli11-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libprimesieve-dev libcli11-dev
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   bc time util-linux fonts-dejavu-core

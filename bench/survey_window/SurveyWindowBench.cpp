@@ -1,0 +1,172 @@
+// Benchmark of the survey window, not a test: prints figures.
+//   bench_survey_window [--synthetic N | --count N | --below X] [--stop-after N]
+// --synthetic (the default, 203,280,221 rows: as many as there are primes
+// below 2^32) feeds the window made-up rows as fast as they can be made, so
+// the figures are the window's own cost; --count and --below run the survey
+// library. Figures:
+//   - the longest stall of the window's event loop during the survey (a 1 ms
+//     timer's largest gap);
+//   - the time from the end of the survey to all five pictures drawn;
+//   - the peak RSS of the process;
+//   - the time from Stop to the worker's end, for a second survey stopped
+//     after --stop-after rows of progress.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Charts.h"
+#include "frmSurvey.h"
+
+using namespace quillomar;
+using namespace quillomar::surveywin;
+using TClock = std::chrono::steady_clock;
+
+namespace {
+
+std::atomic<int64_t> gSurveyReturnedNs{0};
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch()).count();
+}
+
+// Rows made up from the index: plausible values at no cost.
+survey::TSummary Synthetic(const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+    survey::TSummary lSummary;
+    lSummary.Total = aRange.Count - 1;
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (uint64_t i = 1; i < aRange.Count; ++i) {
+        if ((i & 0xFFF) == 0) {
+            if (aStop.stop_requested()) {
+                lSummary.Stopped = true;
+                break;
+            }
+            if (aCallbacks.Progress) aCallbacks.Progress(i, lSummary.Total);
+        }
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        survey::TRow r;
+        r.Index = i;
+        r.Prime = static_cast<int64_t>(2 * i + 1);
+        r.Difference = static_cast<int64_t>(x % 3);
+        r.Equals = (x >> 8) % 20;
+        r.Two = (x >> 16) & 1 ? '^' : 'v';
+        r.Siblings = (x >> 20) % 100000;
+        r.Optimum = static_cast<int64_t>(i % 2);
+        ++lSummary.Count;
+        aCallbacks.Row(r);
+    }
+    gSurveyReturnedNs.store(NowNs());
+    return lSummary;
+}
+
+TSurveyFunction Timed(TSurveyFunction aSurvey) {
+    return [aSurvey](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+        survey::TSummary lSummary = aSurvey(aRange, aCallbacks, aStop);
+        gSurveyReturnedNs.store(NowNs());
+        return lSummary;
+    };
+}
+
+long PeakRssMiB() {
+    struct rusage lUsage {};
+    ::getrusage(RUSAGE_SELF, &lUsage);
+    return lUsage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication lApplication(argc, argv);
+    bool lSynthetic = true;
+    bool lBelow = false;
+    uint64_t lNumber = 203280222;  // rows + 1: the entry at index 0 has none
+    uint64_t lStopAfter = 1000000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string lOption = argv[i];
+        const uint64_t lValue = std::stoull(argv[i + 1]);
+        if (lOption == "--synthetic") lNumber = lValue;
+        else if (lOption == "--count") lSynthetic = false, lNumber = lValue;
+        else if (lOption == "--below") lSynthetic = false, lBelow = true, lNumber = lValue;
+        else if (lOption == "--stop-after") lStopAfter = lValue;
+        else return std::fprintf(stderr, "unknown option %s\n", argv[i]), 2;
+    }
+    TFormSurvey lWindow(lSynthetic ? TSurveyFunction(Synthetic) : Timed(LibrarySurvey()));
+    lWindow.show();
+    auto* lStart = lWindow.findChild<QPushButton*>(QStringLiteral("btnStart"));
+    auto* lStop = lWindow.findChild<QPushButton*>(QStringLiteral("btnStop"));
+    auto SetRange = [&](uint64_t aNumber) {
+        lWindow.findChild<QRadioButton*>(lBelow ? QStringLiteral("rbBelow") : QStringLiteral("rbCount"))->setChecked(true);
+        lWindow.findChild<QLineEdit*>(lBelow ? QStringLiteral("edtBelow") : QStringLiteral("edtCount"))
+            ->setText(QString::number(aNumber));
+    };
+    std::printf("survey: %s %llu (%s), platform %s\n", lBelow ? "below" : "count",
+                static_cast<unsigned long long>(lNumber), lSynthetic ? "synthetic rows" : "the survey library",
+                qPrintable(QGuiApplication::platformName()));
+
+    // 1. A whole survey: event-loop stalls, then the end to all pictures drawn.
+    QElapsedTimer lTick;
+    qint64 lLongestStall = 0;
+    QTimer lProbe;
+    lProbe.setInterval(1);
+    QObject::connect(&lProbe, &QTimer::timeout, [&] {
+        if (lTick.isValid()) lLongestStall = std::max(lLongestStall, lTick.nsecsElapsed());
+        lTick.start();
+    });
+    bool lEnded = false;
+    QObject::connect(&lWindow, &TFormSurvey::surveyEnded, [&] { lEnded = true; });
+    SetRange(lNumber);
+    const auto lBegin = TClock::now();
+    lProbe.start();
+    lStart->click();
+    while (!lEnded) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    lProbe.stop();
+    // The window has taken in the end; now every picture is drawn.
+    for (size_t i = 0; i < kChartKeys.size(); ++i) {
+        QWidget* lView = lWindow.Charts().View(i);
+        lView->resize(1200, 800);
+        (void)lView->grab();
+    }
+    const int64_t lDrawnNs = NowNs();
+    const double lSurveySeconds = std::chrono::duration<double>(TClock::now() - lBegin).count();
+    std::printf("rows: %llu in %.2f s\n", static_cast<unsigned long long>(lWindow.Sink()->Rows()), lSurveySeconds);
+    if (lWindow.Sink()->Rows() == 0) {
+        std::printf("the survey gave no rows: %s\n",
+                    qPrintable(lWindow.findChild<QLabel*>(QStringLiteral("lblStatus"))->text()));
+        return 1;
+    }
+    std::printf("longest event-loop stall during the survey: %.1f ms\n", static_cast<double>(lLongestStall) / 1e6);
+    std::printf("end of the survey to all 5 pictures drawn: %.1f ms\n",
+                static_cast<double>(lDrawnNs - gSurveyReturnedNs.load()) / 1e6);
+    std::printf("peak RSS: %ld MiB\n", PeakRssMiB());
+
+    // 2. Stop: from the click to the worker's end.
+    SetRange(lNumber);
+    lEnded = false;
+    lStart->click();
+    while (lWindow.Progress().Done.load() < lStopAfter && lWindow.WorkerRunning()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const auto lStopAt = TClock::now();
+    lStop->click();
+    while (lWindow.WorkerRunning()) {
+    }
+    const double lStopMs = std::chrono::duration<double, std::milli>(TClock::now() - lStopAt).count();
+    while (!lEnded) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("Stop to the worker's end: %.2f ms (after %llu of %llu units)\n", lStopMs,
+                static_cast<unsigned long long>(lWindow.LastSummary().Count),
+                static_cast<unsigned long long>(lWindow.LastSummary().Total));
+    std::printf("peak RSS at the end: %ld MiB\n", PeakRssMiB());
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Pictures of a view as PNG and SVG files, and rows as CSV.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "Survey.h"
+
+namespace quillomar::surveywin {
+
+// The view as it is drawn, at its size.
+QByteArray PngOf(QWidget* aView);
+QByteArray SvgOf(QWidget* aView, const QString& aTitle);
+// Writes the picture to aPath (ESurveyFileError naming the file).
+void ExportPng(QWidget* aView, const QString& aPath);
+void ExportSvg(QWidget* aView, const QString& aPath, const QString& aTitle);
+
+// The header line and one line per row, LF ends; the optimum is empty when
+// there is none.
+std::string CsvOf(const std::vector<survey::TRow>& aRows);
+
+}  // namespace quillomar::surveywin

@@ -1,0 +1,67 @@
+// Runs a survey on a worker thread. The thread talks to the survey only
+// through the function it is given (the library's Survey in the program),
+// hands the rows to a sink in batches and ends at a stop request; the
+// runner's destruction requests a stop and joins.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "Range.h"
+#include "SurveySink.h"
+#include "Survey.h"
+
+namespace quillomar::surveywin {
+
+using TSurveyFunction =
+    std::function<survey::TSummary(const survey::TRange&, const survey::TCallbacks&, std::stop_token)>;
+
+// The library's survey.
+TSurveyFunction LibrarySurvey();
+
+struct TSurveyOutcome {
+    bool Failed = false;
+    std::string Error;          // when Failed
+    survey::TSummary Summary;   // when not Failed
+};
+
+// The progress a survey reports, readable from any thread.
+struct TSurveyProgress {
+    std::atomic<uint64_t> Done{0};
+    std::atomic<uint64_t> Total{0};
+};
+
+// Reads the range (a list file), then runs aSurvey over it on the calling
+// thread, rows into aSink (finished whatever happens), progress into
+// aProgress. Never throws: a failure is the outcome's Error.
+TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, TSurveySink& aSink,
+                         TSurveyProgress& aProgress, std::stop_token aStop);
+
+class TSurveyRunner {
+public:
+    explicit TSurveyRunner(TSurveyFunction aSurvey);
+    ~TSurveyRunner();
+    TSurveyRunner(const TSurveyRunner&) = delete;
+    TSurveyRunner& operator=(const TSurveyRunner&) = delete;
+
+    // Starts a survey; the previous one must have ended (Join). aDone runs
+    // on the worker thread as its last act.
+    void Start(TRangeSpec aRange, std::shared_ptr<TSurveySink> aSink,
+               std::function<void(const TSurveyOutcome&)> aDone);
+    void RequestStop() noexcept;
+    void Join();
+    bool Running() const noexcept { return fRunning.load(); }
+    const TSurveyProgress& Progress() const noexcept { return fProgress; }
+
+private:
+    TSurveyFunction fSurvey;
+    TSurveyProgress fProgress;
+    std::atomic<bool> fRunning{false};
+    std::jthread fThread;  // last: joined before the members it uses go
+};
+
+}  // namespace quillomar::surveywin

@@ -1,0 +1,99 @@
+#include "SurveySink.h"
+
+#include <limits>
+
+namespace quillomar::surveywin {
+
+std::optional<int32_t> FirstValue(const survey::TRange& aRange) {
+    switch (aRange.Kind) {
+        case survey::TRange::TKind::Count:
+            if (aRange.Count >= 1) return 2;
+            break;
+        case survey::TRange::TKind::Below:
+            if (aRange.Below > 2) return 2;
+            break;
+        case survey::TRange::TKind::List:
+            if (!aRange.List.empty()) return aRange.List.front();
+            break;
+    }
+    return std::nullopt;
+}
+
+TSurveySink::TSurveySink(int aPatternRows, size_t aMaxBuckets, const std::string& aTemporaryDirectory)
+    : fStore(aTemporaryDirectory), fCharts(aMaxBuckets), fPatternRows(aPatternRows < 0 ? 0 : aPatternRows),
+      fPattern(std::make_shared<TPatternPicture>()) {}
+
+void TSurveySink::Begin(std::optional<int32_t> aFirstValue) {
+    fPatternValues.clear();
+    fPatternBuilt = !(aFirstValue && fPatternRows > 0);
+    if (!fPatternBuilt) {
+        fPatternValues.reserve(static_cast<size_t>(fPatternRows) + 1);
+        fPatternValues.push_back(*aFirstValue);
+    }
+}
+
+void TSurveySink::Add(std::span<const survey::TRow> aRows) {
+    for (const survey::TRow& lRow : aRows) fStore.Append(lRow);
+    fStore.Flush();
+    {
+        std::lock_guard lLock(fMutex);
+        for (const survey::TRow& lRow : aRows) fCharts.Add(lRow);
+    }
+    if (fPatternBuilt) return;
+    for (const survey::TRow& lRow : aRows) {
+        if (fPatternValues.size() > static_cast<size_t>(fPatternRows)) break;
+        // An entry that 32 bits do not hold cannot be a list value; the
+        // picture ends before it.
+        if (lRow.Prime < std::numeric_limits<int32_t>::min() || lRow.Prime > std::numeric_limits<int32_t>::max()) {
+            fPatternRows = static_cast<int>(fPatternValues.size()) - 1;
+            break;
+        }
+        fPatternValues.push_back(static_cast<int32_t>(lRow.Prime));
+    }
+    if (fPatternValues.size() > static_cast<size_t>(fPatternRows)) BuildPatternOnce();
+}
+
+void TSurveySink::BuildPatternOnce() {
+    if (fPatternBuilt) return;
+    fPatternBuilt = true;
+    auto lPicture = std::make_shared<const TPatternPicture>(fPatternValues);
+    fPatternValues = {};
+    std::lock_guard lLock(fMutex);
+    fPattern = std::move(lPicture);
+}
+
+void TSurveySink::Finish() {
+    fStore.Flush();
+    BuildPatternOnce();
+}
+
+TChartData TSurveySink::Charts() const {
+    std::lock_guard lLock(fMutex);
+    return fCharts;
+}
+
+std::shared_ptr<const TPatternPicture> TSurveySink::Pattern() const {
+    std::lock_guard lLock(fMutex);
+    return fPattern;
+}
+
+uint64_t TSurveySink::Rows() const {
+    return fStore.Count();
+}
+
+bool TSurveySink::Ascending() const {
+    return fStore.Ascending();
+}
+
+std::vector<survey::TRow> TSurveySink::Read(uint64_t aFirst, uint64_t aCount) const {
+    std::vector<survey::TRow> lRows;
+    const uint64_t lEnd = std::min(fStore.Count(), aFirst + aCount);
+    for (uint64_t i = aFirst; i < lEnd; ++i) lRows.push_back(fStore.Read(i));
+    return lRows;
+}
+
+std::optional<uint64_t> TSurveySink::Find(int64_t aPrime) const {
+    return fStore.Find(aPrime);
+}
+
+}  // namespace quillomar::surveywin

@@ -1,0 +1,58 @@
+// Where the rows of a running survey go: the row store and the charts' data,
+// filled from the survey's thread and read from one other (the window's).
+// The charts' data is shared under a lock held for a batch of rows or a
+// bounded copy; the row store needs none (see TRowStore), so a slow disk
+// never holds up the window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ChartData.h"
+#include "PatternPicture.h"
+#include "RowStore.h"
+#include "Survey.h"
+
+namespace quillomar::surveywin {
+
+// The entry at index 0 of a range, which no row carries: the pattern
+// picture starts there. Empty when the range has none.
+std::optional<int32_t> FirstValue(const survey::TRange& aRange);
+
+class TSurveySink {
+public:
+    // aPatternRows: K, the rows of the pattern picture.
+    explicit TSurveySink(int aPatternRows, size_t aMaxBuckets = 2048, const std::string& aTemporaryDirectory = {});
+
+    // The survey's side. Begin comes first, with the entry at index 0.
+    void Begin(std::optional<int32_t> aFirstValue);
+    void Add(std::span<const survey::TRow> aRows);
+    // After the last row: everything readable, the pattern built.
+    void Finish();
+
+    // The window's side.
+    TChartData Charts() const;
+    std::shared_ptr<const TPatternPicture> Pattern() const;
+    uint64_t Rows() const;
+    bool Ascending() const;
+    std::vector<survey::TRow> Read(uint64_t aFirst, uint64_t aCount) const;
+    std::optional<uint64_t> Find(int64_t aPrime) const;
+
+private:
+    void BuildPatternOnce();
+
+    mutable std::mutex fMutex;
+    mutable TRowStore fStore;
+    TChartData fCharts;
+    int fPatternRows;
+    std::vector<int32_t> fPatternValues;  // index 0 .. K; touched by the survey's side only
+    bool fPatternBuilt = true;  // until Begin is given a first value
+    std::shared_ptr<const TPatternPicture> fPattern;
+};
+
+}  // namespace quillomar::surveywin
