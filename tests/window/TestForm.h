@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ControlNames.h"
 #include "frmMain.h"
 
 namespace quillomar::test {
