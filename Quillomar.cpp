@@ -3,7 +3,6 @@
 // create the main window (which runs FormCreate before it is shown), show it
 // and run the event loop until the window is closed. Nothing is saved.
 #include <QApplication>
-#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -54,7 +53,7 @@ int main(int argc, char** argv) {
     }
     if (lOptions.Desktop) {
         try {
-            const std::filesystem::path lFolder = DesktopFolder(QDir::homePath().toStdString());
+            const std::filesystem::path lFolder = DesktopFolder(HomeFolder());
             PrepareDesktopFolder(lFolder);
             std::filesystem::current_path(lFolder);
         } catch (const std::exception& e) {

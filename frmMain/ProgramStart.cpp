@@ -1,11 +1,13 @@
 #include "ProgramStart.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <system_error>
 
@@ -105,6 +107,17 @@ std::string PrimesText(int aCount) {
         if (i % 10 == 9 || i + 1 == aCount) lText += '\n';
     }
     return lText;
+}
+
+std::filesystem::path HomeFolder() {
+    const char* lHome = std::getenv("HOME");
+    if (lHome && lHome[0] == '/') return lHome;
+    std::vector<char> lBuffer(16384);
+    struct passwd lEntry;
+    struct passwd* lFound = nullptr;
+    const int lError = ::getpwuid_r(::getuid(), &lEntry, lBuffer.data(), lBuffer.size(), &lFound);
+    if (lFound && lEntry.pw_dir && lEntry.pw_dir[0] == '/') return lEntry.pw_dir;
+    ThrowErrno(lError ? lError : ENOENT, "cannot find the home folder (HOME is not set)");
 }
 
 std::filesystem::path DesktopFolder(const std::filesystem::path& aHome) { return aHome / "Quillomar"; }

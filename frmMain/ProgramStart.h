@@ -31,6 +31,10 @@ inline constexpr int kDesktopPrimes = 5000;
 // The first aCount primes, ten to a line, separated by blanks.
 std::string PrimesText(int aCount);
 
+// The user's home folder: $HOME when it is an absolute path, else the one
+// the password database gives. Throws std::system_error when neither does.
+std::filesystem::path HomeFolder();
+
 // The folder the program works in when started from the desktop menu:
 // "Quillomar" in aHome.
 std::filesystem::path DesktopFolder(const std::filesystem::path& aHome);

@@ -144,6 +144,20 @@ private Q_SLOTS:
         if (before == "folder") QVERIFY(fs::is_directory(lName));
     }
 
+    // $HOME when it is absolute, else the password database's entry.
+    void homeFolder() {
+        const QByteArray lSaved = qgetenv("HOME");
+        auto lRestore = qScopeGuard([&] { qputenv("HOME", lSaved); });
+        qputenv("HOME", "/some/home");
+        QCOMPARE(HomeFolder(), fs::path("/some/home"));
+        for (const char* lHome : {"", "relative"}) {
+            qputenv("HOME", lHome);
+            const fs::path lFound = HomeFolder();
+            QVERIFY(lFound.is_absolute());
+            QVERIFY(lFound != fs::path("/some/home"));
+        }
+    }
+
     void prepareDesktopFolder() {
         TTempDir lHome;
         const fs::path lFolder = DesktopFolder(lHome.Path());
