@@ -30,6 +30,14 @@ std::set<std::string> Entries(const fs::path& aFolder) {
     return lNames;
 }
 
+// The entries a user sees: without the hidden ones (caches and settings of
+// the libraries the program uses).
+std::set<std::string> VisibleEntries(const fs::path& aFolder) {
+    std::set<std::string> lNames = Entries(aFolder);
+    std::erase_if(lNames, [](const std::string& aName) { return aName.starts_with('.'); });
+    return lNames;
+}
+
 bool HasAll(const fs::path& aFolder, const std::set<std::string>& aNames) {
     for (const std::string& lName : aNames) {
         if (!fs::exists(aFolder / lName)) return false;
@@ -57,6 +65,10 @@ private:
         QProcessEnvironment lEnvironment = QProcessEnvironment::systemEnvironment();
         lEnvironment.insert(QStringLiteral("HOME"), QString::fromStdString(aHome.Path()));
         lEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const TTempDir lSettings;  // the libraries' caches and settings go here
+        for (const char* lName : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            lEnvironment.insert(QLatin1String(lName), QString::fromStdString(lSettings.Path()));
+        }
         lProgram.setProcessEnvironment(lEnvironment);
         lProgram.setWorkingDirectory(QString::fromStdString(aCurrent.Path()));
         lProgram.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -189,7 +201,7 @@ private Q_SLOTS:
         StartProgram({QStringLiteral("--desktop")}, lHome, lCurrent, lFolder);
         QCOMPARE(Entries(lFolder), With(kReportFiles, "primes.txt"));
         QCOMPARE(lHome.Read("Quillomar/primes.txt"), PrimesText(kDesktopPrimes));
-        QCOMPARE(Entries(lHome.Path()), std::set<std::string>{"Quillomar"});
+        QCOMPARE(VisibleEntries(lHome.Path()), std::set<std::string>{"Quillomar"});
         QVERIFY(Entries(lCurrent.Path()).empty());
     }
 
@@ -198,7 +210,7 @@ private Q_SLOTS:
         TTempDir lHome, lCurrent;
         StartProgram({}, lHome, lCurrent, lCurrent.Path());
         QCOMPARE(Entries(lCurrent.Path()), kReportFiles);
-        QVERIFY(Entries(lHome.Path()).empty());
+        QVERIFY(VisibleEntries(lHome.Path()).empty());
     }
 };
 
