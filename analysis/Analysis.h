@@ -55,7 +55,6 @@ public:
     const TPrimeList& Primes() const noexcept { return fPrimes; }
     int64_t OddIndex() const noexcept { return fOddIndex; }
     bool SearchBreak() const noexcept { return fSearchBreak; }
-    const std::string& Directory() const noexcept { return fDirectory; }
     // Path of a file of the working directory ("./ShortPrimes.txt").
     std::string PathOf(std::string_view aFileName) const;
 

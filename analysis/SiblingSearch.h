@@ -62,8 +62,6 @@ public:
 
     // Lines read so far.
     int64_t LinesRead() const noexcept { return fLineCount; }
-    // Characters of the file kept in memory for the trie.
-    size_t CharactersKept() const noexcept { return fKept.size(); }
 
 private:
     struct TNode {

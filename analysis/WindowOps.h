@@ -6,7 +6,8 @@
 
 namespace quillomar {
 
-// The controls the analysis acts on, named as the window names them.
+// The controls the analysis sets a text on, reads a text from or enables,
+// named as the window names them.
 enum class TControl {
     lblCurrentPrime,
     lblMaxGap,
@@ -14,15 +15,9 @@ enum class TControl {
     lblSibilesAll,
     edtFirst,
     edtSibiles,
-    mmoLog,
     btnStart,
-    btnPause,
     btnParzyste,
-    btnSearch,
 };
-
-// The objectName of a control ("lblCurrentPrime", ...).
-const char* ControlName(TControl aControl);
 
 class TWindowOps {
 public:
@@ -41,7 +36,7 @@ public:
     // Enable or disable btnStart or btnParzyste.
     virtual void SetEnabled(TControl aControl, bool aEnabled) = 0;
 
-    // Pressed state of btnPause and of the Search toggle.
+    // Pressed state of btnPause and of the Search toggle btnSearch.
     virtual bool IsPauseDown() = 0;
     virtual bool IsSearchDown() = 0;
 

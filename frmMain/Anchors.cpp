@@ -16,13 +16,6 @@ TAnchorLayout::TEntry* TAnchorLayout::Find(const QWidget* aWidget) {
     return nullptr;
 }
 
-QRect TAnchorLayout::DesignRect(const QWidget* aWidget) const {
-    for (const TEntry& lEntry : fEntries) {
-        if (lEntry.Widget == aWidget) return lEntry.Rect;
-    }
-    return {};
-}
-
 void TAnchorLayout::SetSize(QWidget* aWidget, QSize aSize, bool aKeepRight) {
     TEntry* lEntry = Find(aWidget);
     if (!lEntry) return;

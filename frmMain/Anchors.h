@@ -1,6 +1,7 @@
-// Anchoring as the original window library does it: every control keeps a
-// rectangle in design coordinates (for the design client size); an edge that
-// is anchored keeps its distance to the same edge of the client area.
+// Anchored placement: every control keeps a rectangle in design coordinates
+// (for the design client size); an anchored edge keeps its distance to the
+// same edge of the client area; a control anchored on neither side of an axis
+// moves by half the change.
 #pragma once
 
 #include <QFlags>
@@ -24,7 +25,6 @@ public:
     // Resizes a control in design coordinates. With aKeepRight its right
     // edge stays where it is (a right-aligned auto-sizing label).
     void SetSize(QWidget* aWidget, QSize aSize, bool aKeepRight);
-    QRect DesignRect(const QWidget* aWidget) const;
 
     // Places every control for a client area of aClientSize.
     void Apply(QSize aClientSize) const;

@@ -16,9 +16,6 @@ class TSpeedButton : public QPushButton {
 public:
     explicit TSpeedButton(QWidget* aParent, int aGroupIndex = 0, bool aAllowAllUp = false);
 
-    int GroupIndex() const noexcept { return fGroupIndex; }
-    bool AllowAllUp() const noexcept { return fAllowAllUp; }
-
 protected:
     void nextCheckState() override;
     void keyPressEvent(QKeyEvent* aEvent) override;

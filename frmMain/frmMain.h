@@ -1,21 +1,19 @@
-// TForm1, the main window: every control of the layout with
-// its position, size, anchors, initial text, font, colour and tab order; the
-// window operations the analysis calls; and the wiring of the handlers,
-// each entered through one guard that shows escaping errors in the error
-// box. The analysis state and all handler logic live in TAnalysis.
+// TForm1, the main window: every control of the layout with its position,
+// size, anchors, initial text, font, colour and tab order; the window
+// operations the analysis calls; and the wiring of the handlers, each entered
+// through one guard that shows escaping errors in the error box. The
+// analysis state and all handler logic live in TAnalysis; the pace at which
+// the window shows what they do lives in TWindowPacing.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QStringList>
 #include <QWidget>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "Analysis.h"
 #include "Anchors.h"
 #include "ErrorPresenter.h"
+#include "Pacing.h"
 #include "SpeedButton.h"
 #include "WindowOps.h"
 
@@ -50,18 +48,6 @@ public:
     bool IsSearchDown() override;
     void ProcessMessages() override;
 
-    // The control of aControl (its objectName is ControlName(aControl)).
-    QWidget* Control(TControl aControl) const;
-
-    TAnalysis& Analysis() noexcept { return fAnalysis; }
-    // Handlers running now (more than one when nested in an event pump).
-    int HandlerDepth() const noexcept { return fHandlerDepth; }
-    // A close request is waiting for the outermost handler to return.
-    bool CloseRequested() const noexcept { return fCloseRequested; }
-    // Test seam: called at every event pump of the analysis, before the
-    // pending events are handled.
-    void SetPumpHook(std::function<void()> aHook) { fPumpHook = std::move(aHook); }
-
     // The handlers, each through the guard.
     void btnStartClick();
     void btnPauseClick();
@@ -71,10 +57,12 @@ public:
     void btnRightClick();
 
 protected:
-    bool event(QEvent* aEvent) override;
-    bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+    // The pending events of one pump of a handler's loop.
+    virtual void PumpEvents();
+    TAnalysis& Analysis() noexcept { return fAnalysis; }
+    const TWindowPacing& Pacing() const noexcept { return *fPacing; }
+
     void resizeEvent(QResizeEvent* aEvent) override;
-    void closeEvent(QCloseEvent* aEvent) override;
 
 private:
     template <class F>
@@ -83,8 +71,7 @@ private:
     void CreateControls();
     QLabel* CreateLabel(const char* aName, QPoint aOrigin, TAnchors aAnchors, const QString& aText, bool aRightAligned);
     void AutoSize(QLabel* aLabel);
-    void FlushLog();
-    void FlushTexts();
+    QWidget* Control(TControl aControl) const;
 
     // Controls, in declaration order.
     QPlainTextEdit* mmoLog = nullptr;
@@ -105,31 +92,7 @@ private:
 
     TAnchorLayout fLayout{QSize(kClientWidth, kClientHeight)};
     std::unique_ptr<TErrorPresenter> fPresenter;
-    std::function<void()> fPumpHook;
-    int fHandlerDepth = 0;
-    bool fCloseRequested = false;
-    // Lines added while the log is hidden, appended in one go when it is
-    // shown (or read): a run adds one per prime with the log hidden.
-    QStringList fPendingLog;
-    bool fLogHidden = false;
-    // Painting inside a handler's loop is limited to one frame per
-    // kPaintInterval; events other than painting are all handled at every
-    // pump. The frame held back is painted at the next pump after the
-    // interval or when the outermost handler returns.
-    static constexpr qint64 kPaintIntervalMs = 20;
-    QElapsedTimer fLastPaint;
-    bool fPaintDeferred = false;
-    // Texts given to an edit inside a handler, not shown yet: a search with
-    // thousands of siblings extends edtSibiles once per sibling, and laying
-    // out its growing text at every pump would cost seconds. They are shown
-    // once per kPaintInterval, before the user acts on the edit, and when the
-    // outermost handler returns; GetText reads them meanwhile.
-    std::map<QLineEdit*, std::string> fPendingEdits;
-    // Captions given to a label inside a handler, held the same way: a run
-    // changes lblCurrentPrime at every step, and sizing the label to each
-    // caption costs more than the pump. GetText reads them meanwhile.
-    std::map<QLabel*, QString> fPendingLabels;
-    QElapsedTimer fLastTextFlush;
+    std::unique_ptr<TWindowPacing> fPacing;
     TAnalysis fAnalysis;
 };
 

@@ -8,6 +8,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   bc time util-linux fonts-dejavu-core
+  desktop-file-utils appstream groff-base man-db
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

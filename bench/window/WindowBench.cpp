@@ -2,8 +2,8 @@
 // (10,000 by default) started from the window's Start button against
 // `quillomar-cli run` over the same primes.txt, checks that both make the
 // same report files, and measures what one log line costs as the log grows.
-// Prints the figures; the exit status is 0 unless something failed to run
-// (the 1.3 target is reported, not enforced). Temporary files go to
+// Prints the figures, the window / cli ratio beside the 1.3 it should stay
+// under; the exit status is 0 unless something failed to run. Temporary files go to
 // $TMPDIR; run.sh puts them in /dev/shm when it has room.
 #include <QApplication>
 #include <QDir>
@@ -20,8 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ControlNames.h"
 #include "ReportFiles.h"
-#include "frmMain.h"
+#include "TestForm.h"
 
 using namespace quillomar;
 using namespace quillomar::window;
@@ -115,12 +116,12 @@ int main(int argc, char** argv) {
             lTimer.restart();
             auto lOwnedPresenter = std::make_unique<TSilentPresenter>();
             TSilentPresenter* lPresenter = lOwnedPresenter.get();
-            TForm1 lForm{std::move(lOwnedPresenter)};
+            test::TTestForm lForm{std::move(lOwnedPresenter)};
             lForm.show();
             QCoreApplication::processEvents();
             QElapsedTimer lRun;
             lRun.start();
-            lForm.findChild<QAbstractButton*>(QStringLiteral("btnStart"))->click();
+            lForm.findChild<QAbstractButton*>(QLatin1String(names::btnStart))->click();
             lWindowTimes.push_back(lRun.nsecsElapsed() / 1e9);
             lWindowAllTimes.push_back(lTimer.nsecsElapsed() / 1e9);
             lWindowCpu.push_back(CpuSeconds(RUSAGE_SELF) - lCpu);
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
         for (double d : lPerLine) std::printf(" %.2f", d);
         const double lFirst = std::max(lPerLine.front(), 0.01);
         std::printf("\n  last/first chunk %.2f; showing the log afterwards %.1f ms; %d lines\n", lPerLine.back() / lFirst,
-                    lShow, lForm.findChild<QPlainTextEdit*>(QStringLiteral("mmoLog"))->document()->blockCount());
+                    lShow, lForm.findChild<QPlainTextEdit*>(QLatin1String(names::mmoLog))->document()->blockCount());
     }
     return 0;
 }

@@ -1,0 +1,35 @@
+# Run by qtest_discover_tests after a build: lists the test functions of
+# EXECUTABLE and writes one add_test per function to OUTPUT.
+foreach(variable EXECUTABLE TARGET OUTPUT)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "QtTestList.cmake needs ${variable}")
+  endif()
+endforeach()
+
+set(ENV{QT_QPA_PLATFORM} offscreen)
+execute_process(COMMAND "${EXECUTABLE}" -functions
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${EXECUTABLE} -functions failed (${status}):\n${errors}")
+endif()
+
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)\\(\\)$")
+    set(function ${CMAKE_MATCH_1})
+    string(APPEND script "add_test([=[${TARGET}.${function}]=] [=[${EXECUTABLE}]=] [=[${function}]=])\n")
+    string(APPEND script "set_tests_properties([=[${TARGET}.${function}]=] PROPERTIES"
+      " ENVIRONMENT [=[${ENVIRONMENT}]=] LABELS [=[${LABELS}]=]")
+    if(TIMEOUT)
+      string(APPEND script " TIMEOUT ${TIMEOUT}")
+    endif()
+    string(APPEND script ")\n")
+    math(EXPR count "${count} + 1")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${EXECUTABLE} -functions listed no test function:\n${listing}")
+endif()
+file(WRITE "${OUTPUT}" "${script}")
