@@ -53,7 +53,7 @@ for f in bin/Quillomar bin/quillomar-cli share/applications/quillomar.desktop \
          share/icons/hicolor/scalable/apps/quillomar.svg share/icons/hicolor/48x48/apps/quillomar.png; do
   [ -e "$PREFIX/$f" ] || fail "not installed: $f"
 done
-grep -q '^Exec=Quillomar$' "$PREFIX/share/applications/quillomar.desktop" || fail "desktop entry without Exec=Quillomar"
+grep -q '^Exec=Quillomar --desktop$' "$PREFIX/share/applications/quillomar.desktop" || fail "desktop entry without Exec=Quillomar --desktop"
 QUILLOMAR=$PREFIX/bin/Quillomar
 CLI=$PREFIX/bin/quillomar-cli
 

@@ -18,7 +18,7 @@
 #include "Faults.h"
 #include "RunModel.h"
 #include "TempDir.h"
-#include "frmMain.h"
+#include "window/TestForm.h"
 
 using namespace quillomar;
 using namespace quillomar::test;
@@ -74,7 +74,7 @@ private Q_SLOTS:
         TTempDir lDir;
         lDir.Write("primes.txt", lPrimes);
         std::vector<TShownError> lErrors;
-        TForm1 lForm(std::make_unique<TRecordingPresenter>(lErrors), lDir.Path());
+        TTestForm lForm(std::make_unique<TRecordingPresenter>(lErrors), lDir.Path());
         lForm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&lForm));
         const TFaultOn lFault(fault, lDir.File(lFile));
@@ -83,12 +83,12 @@ private Q_SLOTS:
         lForm.SetPumpHook([&] {
             if (++lPumps == kQuietSteps + 1) lFault.Apply();
         });
-        auto* lStart = qobject_cast<QAbstractButton*>(lForm.Control(TControl::btnStart));
-        auto* lPause = qobject_cast<QAbstractButton*>(lForm.Control(TControl::btnPause));
-        auto* lRight = lForm.findChild<QAbstractButton*>(QStringLiteral("btnRight"));
-        QVERIFY(lRight);
-        auto* lFirst = qobject_cast<QLineEdit*>(lForm.Control(TControl::edtFirst));
-        QWidget* lLog = lForm.Control(TControl::mmoLog);
+        auto* lStart = lForm.findChild<QAbstractButton*>(QLatin1String(names::btnStart));
+        auto* lPause = lForm.findChild<QAbstractButton*>(QLatin1String(names::btnPause));
+        auto* lRight = lForm.findChild<QAbstractButton*>(QLatin1String(names::btnRight));
+        auto* lFirst = lForm.findChild<QLineEdit*>(QLatin1String(names::edtFirst));
+        auto* lLog = lForm.findChild<QWidget*>(QLatin1String(names::mmoLog));
+        QVERIFY(lStart && lPause && lRight && lFirst && lLog);
 
         QTest::mouseClick(lStart, Qt::LeftButton);
         QCOMPARE(lErrors.size(), size_t(1));
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(lStart->isChecked());
         QVERIFY(!lStart->isEnabled());
         QVERIFY(lLog->isHidden());
-        QCOMPARE(lForm.HandlerDepth(), 0);
+        QCOMPARE(lForm.Pacing().HandlerDepth(), 0);
 
         // Still usable: the arrows step the number field.
         lFirst->setText(QStringLiteral("2"));
