@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "Commands.h"
+#include "Errors.h"
 
 namespace quillomar::cli {
 
@@ -25,7 +26,12 @@ TOutputFile::TOutputFile(const std::string& aName)
     do {
         lFd = ::open(aName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (lFd < 0 && errno == EINTR);
-    if (lFd < 0) RaiseFileError("open", fName, errno);
+    if (lFd < 0) {
+        // The two refusals that are ours, said plainly.
+        if (errno == ELOOP) throw Exception("Cannot open " + fName + ": it is a symbolic link");
+        if (errno == ENXIO) throw Exception("Cannot open " + fName + ": a FIFO with no reader");
+        RaiseFileError("open", fName, errno);
+    }
     fFd = TFileHandle(lFd);
     struct stat lStat {};
     if (::fstat(lFd, &lStat) != 0) RaiseFileError("open", fName, errno);
