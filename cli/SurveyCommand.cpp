@@ -139,9 +139,18 @@ std::string RangeText(const TOptions& aOptions) {
     return {};
 }
 
-template <typename T>
-char* Put(char* aOut, T aValue) {
-    return std::to_chars(aOut, aOut + 21, aValue).ptr;
+// Decimal text at p; most values of a row are a single digit.
+char* PutUnsigned(char* p, uint64_t aValue) {
+    if (aValue < 10) {
+        *p = static_cast<char>('0' + aValue);
+        return p + 1;
+    }
+    return std::to_chars(p, p + 20, aValue).ptr;
+}
+char* PutSigned(char* p, int64_t aValue) {
+    if (aValue >= 0) return PutUnsigned(p, static_cast<uint64_t>(aValue));
+    *p = '-';
+    return PutUnsigned(p + 1, uint64_t{0} - static_cast<uint64_t>(aValue));
 }
 
 // Writes "value, first at prime" or "none" when nothing was analysed.
@@ -160,19 +169,19 @@ void PutOut(std::FILE* aOut, const std::string& aText) {
 
 size_t FormatCsvRow(const survey::TRow& aRow, char* aOut) {
     char* p = aOut;
-    p = Put(p, aRow.Index);
+    p = PutUnsigned(p, aRow.Index);
     *p++ = ',';
-    p = Put(p, aRow.Prime);
+    p = PutSigned(p, aRow.Prime);
     *p++ = ',';
-    p = Put(p, aRow.Difference);
+    p = PutSigned(p, aRow.Difference);
     *p++ = ',';
-    p = Put(p, aRow.Equals);
+    p = PutUnsigned(p, aRow.Equals);
     *p++ = ',';
     *p++ = aRow.Two;
     *p++ = ',';
-    p = Put(p, aRow.Siblings);
+    p = PutUnsigned(p, aRow.Siblings);
     *p++ = ',';
-    if (aRow.Optimum != survey::kNoOptimum) p = Put(p, aRow.Optimum);
+    if (aRow.Optimum != survey::kNoOptimum) p = PutSigned(p, aRow.Optimum);
     *p++ = '\n';
     return static_cast<size_t>(p - aOut);
 }
