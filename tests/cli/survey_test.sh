@@ -214,11 +214,14 @@ call survey --count 15 --csv long.csv
 check "a longer file is truncated" "$(cat rows.csv)" "$(cat long.csv)"
 call survey --count 15 --csv /dev/null
 check "a device is written" 0 "$status"
+# The shell holds the FIFO open for reading (and writing, so that the open
+# does not wait) before the survey opens it, then reads the bytes it wrote.
 mkfifo read.fifo
-cat read.fifo > from-fifo.csv &
-reader=$!
+exec 4<> read.fifo
 call survey --count 15 --csv read.fifo
-wait $reader
+check "a FIFO with a reader: status" 0 "$status"
+timeout 60 head -c "$(wc -c < rows.csv)" <&4 > from-fifo.csv
+exec 4>&-
 check "a FIFO with a reader gets the rows" "$(cat rows.csv)" "$(cat from-fifo.csv)"
 call survey --count 15 --json
 "$CLI" survey --count 15 > /dev/full 2> err.txt
