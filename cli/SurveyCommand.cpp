@@ -153,13 +153,13 @@ char* PutSigned(char* p, int64_t aValue) {
     return PutUnsigned(p + 1, uint64_t{0} - static_cast<uint64_t>(aValue));
 }
 
-// Writes "value, first at prime" or "none" when nothing was analysed.
+// "value, first at prime", or "none" when nothing was analysed.
 std::string ValueAt(const survey::TSummary& aSummary, auto aValue, int64_t aPrime) {
     if (aSummary.Count == 0) return "none";
     return std::to_string(aValue) + ", first at " + std::to_string(aPrime);
 }
 
-// Writes aText to standard output; an error when it fails.
+// Writes aText to standard output or standard error; an error when it fails.
 void PutOut(std::FILE* aOut, const std::string& aText) {
     std::fwrite(aText.data(), 1, aText.size(), aOut);
     if (std::ferror(aOut)) RaiseFileError("write", aOut == stdout ? "standard output" : "standard error", errno);

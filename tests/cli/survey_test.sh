@@ -223,7 +223,11 @@ check "a FIFO with a reader: status" 0 "$status"
 timeout 60 head -c "$(wc -c < rows.csv)" <&4 > from-fifo.csv
 exec 4>&-
 check "a FIFO with a reader gets the rows" "$(cat rows.csv)" "$(cat from-fifo.csv)"
-call survey --count 15 --json
+# A write that fails while the survey goes on stops it.
+call survey --count 1000000 --csv /dev/full
+check "a full disk during the survey: status" 1 "$status"
+check "a full disk during the survey: message" "Cannot write /dev/full: No space left on device." "$(cat err.txt)"
+check "a full disk during the survey: no summary" "" "$(cat out.txt)"
 "$CLI" survey --count 15 > /dev/full 2> err.txt
 check "summary to a full standard output status" 1 $?
 check "summary to a full standard output message" "Cannot write standard output: No space left on device." "$(cat err.txt)"
@@ -247,6 +251,30 @@ check "Ctrl-C: stopped early" yes "$([ "$done_rows" -lt 100000 ] && echo yes)"
 check "Ctrl-C: the summary counts the rows" "primes analysed:        $done_rows of 100000 (stopped early)" \
     "$(grep '^primes analysed:' out.txt)"
 check "Ctrl-C: the last line" "Interrupted: $done_rows of 100000 primes analysed." "$(tail -n1 err.txt)"
+# Ctrl-C once the first rows have come through a FIFO: the rows written and
+# the summary agree. (A survey that ends by itself just before the signal
+# is not a failure: then it is whole.)
+mkfifo rows.fifo
+"$CLI" survey --count 2000000 --csv - > rows.fifo 2> err.txt &
+pid=$!
+exec 3< rows.fifo
+read -r header <&3
+kill -INT $pid
+cat <&3 > rest.csv
+exec 3<&-
+wait $pid
+status=$?
+done_rows=$(wc -l < rest.csv)
+check "Ctrl-C mid-survey: the header" "index,prime,difference,equals,two,siblings,optimum" "$header"
+if [ $status -eq 130 ]; then
+    check "Ctrl-C mid-survey: the summary counts the rows" yes \
+        "$(grep -q "^primes analysed: *$done_rows of 1999999" err.txt && echo yes)"
+    check "Ctrl-C mid-survey: the last line" "Interrupted: $done_rows of 1999999 primes analysed." "$(tail -n1 err.txt)"
+else
+    check "Ctrl-C mid-survey: ended by itself, whole" "0 1999999" "$status $done_rows"
+fi
+check "Ctrl-C mid-survey: whole rows" "" "$(tail -c1 rest.csv | tr -d '\n')"
+
 # The same from the keyboard of a terminal, where the summary and the last
 # line share the screen.
 python3 "$HERE/pty_run.py" --fifo list.fifo --feed big.txt -- "$CLI" survey --from list.fifo > screen.txt
