@@ -105,6 +105,16 @@ check "from list range" yes "$(grep -q '^{"range":"p15.txt",' out.txt && echo ye
 call survey --from p15.txt
 check "from list: optimum not computed" "above the optimum:      not computed" "$(grep '^above the optimum:' out.txt)"
 
+# A file name that JSON and the terminal must not take literally.
+name=$'q"b\\c\x01\xff.txt'
+cp p15.txt "$name"
+call survey --from "$name" --json
+check "odd name: JSON range" '{"range":"q\"b\\c\u0001\ufffd.txt",' "$(grep -o '^{"range":"[^,]*,' out.txt)"
+check "odd name: JSON parses" 14 "$(python3 -c 'import json, sys; print(json.load(sys.stdin)["analysed"])' < out.txt)"
+call survey --from "$name"
+check "odd name: no control character in the summary" 'range:                  q"b\c\x01' \
+    "$(head -n1 out.txt | cut -c1-33)"
+
 # --- Rows on standard output: the summary goes to standard error.
 call survey --count 15 --csv -
 check "rows on standard output" "$(cat rows.csv)" "$(cat out.txt)"
