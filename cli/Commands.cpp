@@ -1,9 +1,11 @@
 #include "Commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-#include <string_view>
+#include <cstring>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -11,13 +13,13 @@
 
 #include "Analysis.h"
 #include "ConsoleWindow.h"
+#include "Errors.h"
 #include "IntConvert.h"
+#include "SurveyCommand.h"
 
 namespace quillomar::cli {
 
 namespace {
-
-constexpr int kInterruptedStatus = 130;
 
 int RunAnalysis() {
     TInterruptGuard lGuard;
@@ -28,8 +30,13 @@ int RunAnalysis() {
     lAnalysis.FormCreate();
     lAnalysis.btnStartClick();
     lWindow.EndProgress();
-    std::fflush(stdout);
-    return lWindow.Interrupted() ? kInterruptedStatus : 0;
+    FinishStandardOutput();
+    if (!lWindow.Interrupted()) return 0;
+    // Index 0 is never analysed: a whole run analyses Count - 1 primes.
+    const int32_t lCount = lAnalysis.Primes().Count();
+    ReportInterrupted(static_cast<uint64_t>(lAnalysis.CurrentIndex() - 1),
+                      static_cast<uint64_t>(lCount > 0 ? lCount - 1 : 0));
+    return kInterruptedStatus;
 }
 
 int RunSiblings(int32_t aNumber) {
@@ -48,8 +55,25 @@ int RunSiblings(int32_t aNumber) {
     for (TControl lControl : {TControl::lblSibiles, TControl::lblSibilesAll, TControl::edtSibiles}) {
         std::printf("%s\n", lWindow.GetText(lControl).c_str());
     }
-    std::fflush(stdout);
+    FinishStandardOutput();
     return lWindow.Interrupted() ? kInterruptedStatus : 0;
+}
+
+// A whole number as COUNT, NUMBER or PRIME take it: decimal digits only,
+// within 64 bits, at least aLeast, at most aMost.
+uint64_t ParseWholeNumber(const std::string& aText, std::string_view aName, uint64_t aLeast, uint64_t aMost) {
+    uint64_t lValue = 0;
+    const char* lEnd = aText.data() + aText.size();
+    auto [lPtr, lError] = std::from_chars(aText.data(), lEnd, lValue);
+    const std::string lName(aName);
+    if (aText.empty() || lError == std::errc::invalid_argument || lPtr != lEnd) {
+        throw TUsageError(lName + " is not a whole number: " + aText);
+    }
+    if (lError == std::errc::result_out_of_range || lValue > aMost) {
+        throw TUsageError(lName + " is above " + std::to_string(aMost) + ": " + aText);
+    }
+    if (lValue < aLeast) throw TUsageError(lName + " must be at least " + std::to_string(aLeast) + ": " + aText);
+    return lValue;
 }
 
 }  // namespace
@@ -57,21 +81,55 @@ int RunSiblings(int32_t aNumber) {
 std::string UsageText() {
     return "usage: quillomar-cli run\n"
            "       quillomar-cli primes COUNT\n"
-           "       quillomar-cli siblings NUMBER\n";
+           "       quillomar-cli siblings NUMBER\n"
+           "       quillomar-cli survey (--count COUNT | --below NUMBER | --from FILE) [--csv FILE] [--json]\n"
+           "       quillomar-cli partition PRIME\n"
+           "       quillomar-cli --help | --version\n";
 }
 
 TOptions ParseOptions(int argc, const char* const* argv) {
+    using TKind = survey::TRange::TKind;
     TOptions lOptions;
     CLI::App lApp{"Prime balance analysis without the window", "quillomar-cli"};
     lApp.require_subcommand(0, 1);
+    lApp.set_version_flag("--version", std::string("quillomar-cli ") + QUILLOMAR_VERSION);
 
     auto* lRun = lApp.add_subcommand("run", "Create the report files here and analyse every prime of primes.txt");
     auto* lPrimes = lApp.add_subcommand("primes", "Write the first COUNT primes, ten to a line");
     std::string lCount;
-    lPrimes->add_option("COUNT", lCount, "How many primes")->required();
+    lPrimes->add_option("COUNT", lCount, "How many primes")->required()->type_name("UINT");
     auto* lSiblings = lApp.add_subcommand("siblings", "Search the siblings of NUMBER in FlowPurePrimes.txt");
     std::string lNumber;
-    lSiblings->add_option("NUMBER", lNumber, "The number, as the number field reads it")->required();
+    lSiblings->add_option("NUMBER", lNumber, "The number, as the number field reads it")
+        ->required()
+        ->type_name("INT");
+
+    auto* lSurvey = lApp.add_subcommand(
+        "survey", "Difference, equals, where 2 went, siblings and optimum of every prime of a range");
+    // The ranges: exactly one of them.
+    struct TRangeEntry {
+        const char* Flag;
+        const char* TypeName;
+        const char* Help;
+        TKind Kind;
+        std::string Text;
+        CLI::Option* Option = nullptr;
+    };
+    TRangeEntry lRanges[] = {
+        {"--count", "COUNT", "The first COUNT primes", TKind::Count, {}},
+        {"--below", "NUMBER", "The primes below NUMBER", TKind::Below, {}},
+        {"--from", "FILE", "The numbers of FILE, read as the run reads primes.txt", TKind::List, {}},
+    };
+    for (TRangeEntry& lEntry : lRanges) {
+        lEntry.Option = lSurvey->add_option(lEntry.Flag, lEntry.Text, lEntry.Help)->type_name(lEntry.TypeName);
+    }
+    lSurvey->add_option("--csv", lOptions.CsvFile, "Write one row per prime to FILE (- for standard output)")
+        ->type_name("FILE");
+    lSurvey->add_flag("--json", lOptions.Json, "Print the summary as one JSON object");
+
+    auto* lPartition = lApp.add_subcommand("partition", "The greedy pans and an optimal split of the primes up to PRIME");
+    std::string lPrime;
+    lPartition->add_option("PRIME", lPrime, "The largest prime of the split")->required()->type_name("UINT");
 
     struct TCommandEntry {
         CLI::App* Sub;
@@ -79,7 +137,9 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     };
     const TCommandEntry lTable[] = {{lRun, TOptions::TCommand::Run},
                                     {lPrimes, TOptions::TCommand::Primes},
-                                    {lSiblings, TOptions::TCommand::Siblings}};
+                                    {lSiblings, TOptions::TCommand::Siblings},
+                                    {lSurvey, TOptions::TCommand::Survey},
+                                    {lPartition, TOptions::TCommand::Partition}};
     // "siblings -7" or "siblings -$7": a number the field takes may begin
     // with "-"; it is NUMBER, not an option.
     std::vector<const char*> lArgs(argv, argv + argc);
@@ -93,6 +153,10 @@ TOptions ParseOptions(int argc, const char* const* argv) {
         lOptions.Command = TOptions::TCommand::Help;
         lOptions.HelpText = lApp.help();
         return lOptions;
+    } catch (const CLI::CallForVersion& e) {
+        lOptions.Command = TOptions::TCommand::Version;
+        lOptions.HelpText = std::string(e.what()) + "\n";
+        return lOptions;
     } catch (const CLI::ParseError& e) {
         throw TUsageError(e.what());
     }
@@ -104,17 +168,34 @@ TOptions ParseOptions(int argc, const char* const* argv) {
         }
     }
     if (!lChosen) throw TUsageError("a command is required");
-    if (lOptions.Command == TOptions::TCommand::Primes) {
-        const char* lEnd = lCount.data() + lCount.size();
-        auto [lPtr, lError] = std::from_chars(lCount.data(), lEnd, lOptions.Count);
-        if (lCount.empty() || lError != std::errc() || lPtr != lEnd) {
-            throw TUsageError("COUNT is not a whole number: " + lCount);
+    switch (lOptions.Command) {
+        case TOptions::TCommand::Primes: lOptions.Count = ParseWholeNumber(lCount, "COUNT", 0, UINT64_MAX); break;
+        case TOptions::TCommand::Siblings: {
+            auto lValue = TryStrToInt(lNumber);
+            if (!lValue) throw TUsageError("NUMBER is not an integer: " + lNumber);
+            lOptions.Number = *lValue;
+            break;
         }
-    }
-    if (lOptions.Command == TOptions::TCommand::Siblings) {
-        auto lValue = TryStrToInt(lNumber);
-        if (!lValue) throw TUsageError("NUMBER is not an integer: " + lNumber);
-        lOptions.Number = *lValue;
+        case TOptions::TCommand::Survey: {
+            int lGiven = 0;
+            for (const TRangeEntry& lEntry : lRanges) {
+                if (lEntry.Option->count() == 0) continue;
+                ++lGiven;
+                lOptions.RangeKind = lEntry.Kind;
+                const std::string_view lName = lEntry.TypeName;
+                switch (lEntry.Kind) {
+                    case TKind::Count: lOptions.Limit = ParseWholeNumber(lEntry.Text, lName, 1, kSurveyMaxCount); break;
+                    case TKind::Below: lOptions.Limit = ParseWholeNumber(lEntry.Text, lName, 1, kSurveyMaxBelow); break;
+                    case TKind::List: lOptions.FromFile = lEntry.Text; break;
+                }
+            }
+            if (lGiven != 1) throw TUsageError("survey takes exactly one of --count, --below and --from");
+            break;
+        }
+        case TOptions::TCommand::Partition:
+            lOptions.Prime = ParseWholeNumber(lPrime, "PRIME", 1, kPartitionMaxPrime);
+            break;
+        default: break;
     }
     return lOptions;
 }
@@ -124,8 +205,36 @@ void WritePrimes(uint64_t aCount, std::FILE* aOut) {
     for (uint64_t i = 0; i < aCount; ++i) {
         uint64_t p = lIt.next_prime();
         std::fprintf(aOut, (i % 10 == 0) ? "%llu" : " %llu", static_cast<unsigned long long>(p));
-        if (i % 10 == 9 || i + 1 == aCount) std::fputc('\n', aOut);
+        if (i % 10 == 9 || i + 1 == aCount) {
+            // A line end is where a failed write is noticed: COUNT may be
+            // far more than the output will ever take.
+            if (std::fputc('\n', aOut) == EOF || std::ferror(aOut)) {
+                RaiseFileError("write", "standard output", errno);
+            }
+        }
     }
+}
+
+void FinishStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) RaiseFileError("write", "standard output", errno);
+}
+
+void RaiseFileError(std::string_view aWhat, std::string_view aName, int aErrno) {
+    std::string lMessage = "Cannot ";
+    lMessage += aWhat;
+    lMessage += ' ';
+    lMessage += aName;
+    if (aErrno != 0) {
+        lMessage += ": ";
+        lMessage += std::strerror(aErrno);
+    }
+    throw Exception(lMessage);
+}
+
+void ReportInterrupted(uint64_t aDone, uint64_t aTotal) {
+    std::fprintf(stderr, "Interrupted: %llu of %llu primes analysed.\n", static_cast<unsigned long long>(aDone),
+                 static_cast<unsigned long long>(aTotal));
 }
 
 int RunCommand(const TOptions& aOptions) {
@@ -133,10 +242,16 @@ int RunCommand(const TOptions& aOptions) {
         case TOptions::TCommand::Run: return RunAnalysis();
         case TOptions::TCommand::Primes:
             WritePrimes(aOptions.Count, stdout);
-            std::fflush(stdout);
+            FinishStandardOutput();
             return 0;
         case TOptions::TCommand::Siblings: return RunSiblings(aOptions.Number);
-        case TOptions::TCommand::Help: std::fputs(aOptions.HelpText.c_str(), stdout); return 0;
+        case TOptions::TCommand::Survey: return RunSurvey(aOptions);
+        case TOptions::TCommand::Partition: return RunPartition(aOptions.Prime);
+        case TOptions::TCommand::Help:
+        case TOptions::TCommand::Version:
+            std::fputs(aOptions.HelpText.c_str(), stdout);
+            FinishStandardOutput();
+            return 0;
     }
     return 0;
 }

@@ -1,11 +1,30 @@
 #include "ConsoleWindow.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
+#include "Commands.h"
+
 namespace quillomar::cli {
 
-TConsoleWindow::TConsoleWindow(std::FILE* aLog, std::FILE* aProgress) : fLog(aLog), fProgress(aProgress) {
+namespace {
+
+// True when both streams are the same terminal.
+bool SameTerminal(std::FILE* a, std::FILE* b) {
+    struct stat lA {}, lB {};
+    const int lFdA = ::fileno(a), lFdB = ::fileno(b);
+    return ::isatty(lFdA) == 1 && ::isatty(lFdB) == 1 && ::fstat(lFdA, &lA) == 0 && ::fstat(lFdB, &lB) == 0 &&
+           lA.st_rdev == lB.st_rdev;
+}
+
+}  // namespace
+
+TConsoleWindow::TConsoleWindow(std::FILE* aLog, std::FILE* aProgress)
+    : fLog(aLog), fProgress(aProgress), fShareTerminal(aLog && aProgress && SameTerminal(aLog, aProgress)) {
     fTexts[TControl::lblSibiles] = "???";
     fTexts[TControl::lblSibilesAll] = "???";
     fTexts[TControl::edtFirst] = "2";
@@ -22,8 +41,16 @@ std::string TConsoleWindow::GetText(TControl aControl) {
 
 void TConsoleWindow::AddLogLine(const std::string& aLine) {
     if (!fLog) return;
+    // On a terminal shared with the progress line, the log line takes its
+    // place and the progress line is drawn again below it.
+    const bool lRedraw = fShareTerminal && fProgressShown;
+    if (lRedraw) EndProgress();
     std::fwrite(aLine.data(), 1, aLine.size(), fLog);
-    std::fputc('\n', fLog);
+    if (std::fputc('\n', fLog) == EOF || std::ferror(fLog)) RaiseFileError("write", "standard output", errno);
+    if (lRedraw) {
+        std::fflush(fLog);
+        DrawProgress();
+    }
 }
 
 void TConsoleWindow::ProcessMessages() {

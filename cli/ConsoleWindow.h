@@ -16,8 +16,9 @@ namespace quillomar::cli {
 
 class TConsoleWindow : public TWindowOps {
 public:
-    // aLog receives the log lines (nullptr: dropped); aProgress, when not
-    // nullptr, receives the redrawn progress line.
+    // aLog receives the log lines (nullptr: dropped); a failed write to it
+    // is an error. aProgress, when not nullptr, receives the redrawn
+    // progress line.
     TConsoleWindow(std::FILE* aLog, std::FILE* aProgress);
     ~TConsoleWindow() override;
 
@@ -43,6 +44,7 @@ private:
 
     std::FILE* fLog;
     std::FILE* fProgress;
+    bool fShareTerminal;  // fLog and fProgress are the same terminal
     std::map<TControl, std::string> fTexts;
     bool fPauseDown = false;
     bool fSearchDown = false;

@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libprimesieve-dev libcli11-dev
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
-  bc time util-linux fonts-dejavu-core
+  bc time util-linux fonts-dejavu-core python3
   desktop-file-utils appstream groff-base man-db
 )
 missing=()

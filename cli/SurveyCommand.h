@@ -1,0 +1,32 @@
+// quillomar-cli survey and partition: the range, the rows as CSV, the
+// summary as text or JSON, and the pans of a partition.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Commands.h"
+#include "Survey.h"
+
+namespace quillomar::cli {
+
+// "quillomar-cli survey ...": returns the exit status.
+int RunSurvey(const TOptions& aOptions);
+
+// "quillomar-cli partition PRIME".
+int RunPartition(uint64_t aPrime);
+
+// The CSV header line, and one row written to aOut (room for kCsvRowMax
+// bytes); each ends in LF. Returns the length of the row.
+inline constexpr std::string_view kCsvHeader = "index,prime,difference,equals,two,siblings,optimum\n";
+inline constexpr size_t kCsvRowMax = 6 * 21 + 8;
+size_t FormatCsvRow(const survey::TRow& aRow, char* aOut);
+
+// The summary of a survey of aRange, as lines of text or as one JSON object
+// on one line.
+std::string SummaryText(const survey::TSummary& aSummary, std::string_view aRange);
+std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRange);
+
+}  // namespace quillomar::cli
