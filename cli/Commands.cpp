@@ -184,8 +184,8 @@ TOptions ParseOptions(int argc, const char* const* argv) {
                 lOptions.RangeKind = lEntry.Kind;
                 const std::string_view lName = lEntry.TypeName;
                 switch (lEntry.Kind) {
-                    case TKind::Count: lOptions.Limit = ParseWholeNumber(lEntry.Text, lName, 1, kSurveyMaxCount); break;
-                    case TKind::Below: lOptions.Limit = ParseWholeNumber(lEntry.Text, lName, 1, kSurveyMaxBelow); break;
+                    case TKind::Count: lOptions.Limit = ParseWholeNumber(lEntry.Text, lName, 1, UINT64_MAX); break;
+                    case TKind::Below: lOptions.Limit = ParseWholeNumber(lEntry.Text, lName, 1, UINT64_MAX); break;
                     case TKind::List: lOptions.FromFile = lEntry.Text; break;
                 }
             }

@@ -27,10 +27,6 @@ struct TOptions {
     std::string HelpText;     // the text for --help or --version
 };
 
-// The largest survey ranges: every prime below 2^32, which a survey holds
-// in about 1.5 GiB.
-inline constexpr uint64_t kSurveyMaxCount = 203'280'221;
-inline constexpr uint64_t kSurveyMaxBelow = uint64_t{1} << 32;
 // The largest PRIME of partition: its pans hold every prime up to it.
 inline constexpr uint64_t kPartitionMaxPrime = 100'000'000;
 

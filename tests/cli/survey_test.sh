@@ -30,10 +30,8 @@ survey --count +5
 survey --count 0x10
 survey --count 18446744073709551616
 survey --count 99999999999999999999999999
-survey --count 203280222
 survey --below 0
 survey --below -1
-survey --below 4294967297
 survey --count 5 --below 10
 survey --count 5 --from primes.txt
 survey --count 5 --count 6
@@ -49,6 +47,16 @@ partition 18446744073709551616
 TABLE
 call survey --count ""
 check "usage empty COUNT status" 2 "$status"
+
+# A range that parses but needs more memory than a survey may take is
+# refused before anything is generated.
+for args in "--count 18446744073709551615" "--below 18446744073709551615"; do
+    # shellcheck disable=SC2086
+    call survey $args
+    check "too large '$args' status" 1 "$status"
+    check "too large '$args' says why" yes "$(grep -q '^survey: the .*primes' err.txt && echo yes)"
+    check "too large '$args' prints no summary" "" "$(cat out.txt)"
+done
 
 # --- The list of --from: read as the run reads primes.txt, with its messages.
 call survey --from missing.txt --csv rows.csv
@@ -96,14 +104,20 @@ check "worked list JSON" '{"range":"the first 15 primes","analysed":14,"total":1
     "$(sed -e 's/"seconds":[0-9.]*/"seconds":S/' -e 's/,"walks_outside_window":[0-9]*//' out.txt)"
 check "JSON is one line" 1 "$(wc -l < out.txt)"
 
-# The same primes from a file: the same rows, no optimum.
+# The same primes from a file: the same rows, the optimum too, since the
+# list holds the first primes in order.
 call survey --from p15.txt --csv from.csv --json
 check "from list status" 0 "$status"
-check "from list rows" "$(csv_rows rows.csv | sed 's/,[0-9]*$/,/')" "$(csv_rows from.csv)"
-check "from list: no optimum" yes "$(grep -q '"above_optimum":null,"no_optimum_found":null' out.txt && echo yes)"
+check "from list rows" "$(csv_rows rows.csv)" "$(csv_rows from.csv)"
+check "from list: optimum" yes "$(grep -q '"above_optimum":3,' out.txt && echo yes)"
 check "from list range" yes "$(grep -q '^{"range":"p15.txt",' out.txt && echo yes)"
-call survey --from p15.txt
-check "from list: optimum not computed" "above the optimum:      not computed" "$(grep '^above the optimum:' out.txt)"
+# Out of order they are not the first primes: no optimum column.
+printf '2 3 5 7 11 13 17 19 23 29 31 37 41 47 43\n' > swapped.txt
+call survey --from swapped.txt --csv swapped.csv --json
+check "swapped list: no optimum" yes "$(grep -q '"above_optimum":null,"no_optimum_found":null' out.txt && echo yes)"
+check "swapped list: empty optimum column" 14 "$(csv_rows swapped.csv | grep -c ',$')"
+call survey --from swapped.txt
+check "swapped list: optimum not computed" "above the optimum:      not computed" "$(grep '^above the optimum:' out.txt)"
 
 # A file name that JSON and the terminal must not take literally.
 name=$'q"b\\c\x01\xff.txt'
@@ -129,8 +143,7 @@ check "JSON on standard error" 1 "$(grep -c '^{"range":' err.txt)"
 "$CLI" survey --from p1000.txt --csv from.csv > /dev/null
 check "1000 primes: rows" 999 "$(csv_rows count.csv | wc -l)"
 check "--below as --count" "$(cat count.csv)" "$(cat below.csv)"
-check "--from as --count" "$(csv_rows count.csv | cut -d, -f1-6)" "$(csv_rows from.csv | cut -d, -f1-6)"
-check "--from has no optimum" 999 "$(csv_rows from.csv | grep -c ',$')"
+check "--from as --count" "$(cat count.csv)" "$(cat from.csv)"
 check "optimum is the parity of the sum" "" \
     "$(csv_rows count.csv | awk -F, 'BEGIN { s = 2 } { s += $2; if ($7 != s % 2) print }')"
 call survey --below 3 --csv -
