@@ -3,15 +3,22 @@
 // instance starts, each at start and in the middle of a run. Every case
 // ends at once with its message, truncates nothing, writes nothing through
 // a link, and leaves the link's target as it was.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 #include "Analysis.h"
@@ -41,6 +48,8 @@ const TEntryCase kEntries[] = {
     {TEntry::Socket, "Socket", "File access denied."},
     {TEntry::RenamedBeforeSecond, "RenamedBeforeSecond", "I/O error 32."},
 };
+
+void PrintTo(const TEntryCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
 
 // The file the entries take the place of: written at every step, created
 // after four others that a careless start would have emptied already.
@@ -241,6 +250,83 @@ TEST(HostileInput, SpecialFilesAreRefusedAndALinkedListIsRead) {
     lAnalysis.FormCreate();
     lAnalysis.btnStartClick();
     EXPECT_EQ(lWindow.Log.size(), 2u);
+}
+
+// The pid of the process that marks the folder as held (the line guard),
+// 0 when none does.
+pid_t FolderHolder(const std::string& aDirectory) {
+    TFileHandle lFolder(::open(aDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct flock lLock {};
+    lLock.l_type = F_WRLCK;
+    lLock.l_whence = SEEK_SET;
+    lLock.l_len = 1;
+    if (::fcntl(lFolder.Get(), F_GETLK, &lLock) != 0 || lLock.l_type == F_UNLCK) return 0;
+    return lLock.l_pid;
+}
+
+// The state letter of /proc/PID/stat ('T' stopped), '?' when gone.
+char ProcessState(pid_t aPid) {
+    const std::string lStat = ReadFile("/proc/" + std::to_string(aPid) + "/stat");
+    const size_t lEnd = lStat.rfind(')');
+    return lEnd != std::string::npos && lEnd + 2 < lStat.size() ? lStat[lEnd + 2] : '?';
+}
+
+// Waits for aCondition, checked every millisecond; false after 10 s.
+bool Eventually(const std::function<bool()>& aCondition) {
+    const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!aCondition()) {
+        if (std::chrono::steady_clock::now() > lDeadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The guard of a run shows as itself, and one left stopped after its run
+// was killed does not keep the folder: the next instance continues it, it
+// repairs and ends, and the start goes on.
+TEST(LineGuardProcess, HasItsOwnNameAndAStoppedOneDoesNotKeepTheFolder) {
+    TTempDir lDir;
+    lDir.Write("primes.txt", PrimesText(3000));
+    // The run writes its log into a pipe nobody reads: once the pipe is
+    // full it waits in the middle of the run, its guard running.
+    int lPipe[2];
+    ASSERT_EQ(::pipe2(lPipe, O_CLOEXEC), 0);
+    TFileHandle lLogRead(lPipe[0]), lLogWrite(lPipe[1]);
+    posix_spawn_file_actions_t lActions;
+    posix_spawn_file_actions_init(&lActions);
+    posix_spawn_file_actions_addopen(&lActions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&lActions, lLogWrite.Get(), 1);
+    posix_spawn_file_actions_addopen(&lActions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&lActions, lDir.Path().c_str());
+    std::string lCli = CliPath(), lRunArg = "run";
+    char* lArgv[] = {lCli.data(), lRunArg.data(), nullptr};
+    pid_t lRun = -1;
+    ASSERT_EQ(posix_spawn(&lRun, lArgv[0], &lActions, nullptr, lArgv, environ), 0);
+    posix_spawn_file_actions_destroy(&lActions);
+    lLogWrite.Reset();
+
+    pid_t lGuard = 0;
+    ASSERT_TRUE(Eventually([&] { return (lGuard = FolderHolder(lDir.Path())) > 0; })) << "no guard";
+    std::string lComm = ReadFile("/proc/" + std::to_string(lGuard) + "/comm");
+    EXPECT_EQ(lComm, "quillomar-guard\n");
+    const std::string lCommandLine = ReadFile("/proc/" + std::to_string(lGuard) + "/cmdline");
+    EXPECT_TRUE(lCommandLine.starts_with(std::string("quillomar-guard\0", 16))) << lCommandLine;
+    EXPECT_EQ(lCommandLine.find("quillomar-cli"), std::string::npos) << "pgrep -f would find the guard";
+
+    ASSERT_EQ(::kill(lGuard, SIGSTOP), 0);
+    ASSERT_TRUE(Eventually([&] { return ProcessState(lGuard) == 'T'; }));
+    ::kill(lRun, SIGKILL);
+    int lStatus = 0;
+    ::waitpid(lRun, &lStatus, 0);
+    {
+        // The stopped guard holds the folder.
+        TFileHandle lFolder(::open(lDir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_NE(::flock(lFolder.Get(), LOCK_EX | LOCK_NB), 0);
+    }
+    TFakeWindow lWindow;
+    TAnalysis lNext(lWindow, lDir.Path());
+    EXPECT_EQ(ErrorOf([&] { lNext.FormCreate(); }), "(no error)");
+    EXPECT_EQ(lDir.Read("ShortPrimes.txt"), "Liczba pierwsza|Suma|R\xf3wnowag\r\n");
 }
 
 }  // namespace
