@@ -21,7 +21,7 @@ enum class TReportFileId { ShortPrimes, LongPrimes, Flow, PureFlow, FlowReverse,
 
 struct TReportFileInfo {
     TReportFileId Id;
-    std::string_view Name;
+    const char* Name;
     std::string_view Header;  // empty: the file has none
 };
 
@@ -78,11 +78,11 @@ inline constexpr TStepAppend kStepAppends[] = {
 };
 
 // The name of a report file.
-constexpr std::string_view ReportFileName(TReportFileId aId) {
+constexpr const char* ReportFileName(TReportFileId aId) {
     for (const TReportFileInfo& lInfo : kReportFiles) {
         if (lInfo.Id == aId) return lInfo.Name;
     }
-    return {};
+    return "";
 }
 
 // The file of an append of a step whose flow ends with aLastSign.

@@ -16,10 +16,6 @@ using test::ErrorOf;
 using test::TFakeWindow;
 using test::TTempDir;
 
-const char* const kReportFiles[] = {"ShortPrimes.txt",       "LongPrimes.txt",   "FlowPrimes.txt",
-                                    "FlowPurePrimes.txt",    "FlowReversePrimes.txt", "FlowUpPrimes.txt",
-                                    "FlowDownPrimes.txt",    "Odds.txt"};
-
 // A window, an analysis in a fresh directory, and helpers to drive them.
 class AnalysisTest : public ::testing::Test {
 protected:
@@ -336,7 +332,7 @@ TEST(AnalysisInstances, SecondInstanceIsRefusedAndTruncatesNothing) {
     lFirst.FormCreate();
     lFirst.btnStartClick();
     std::map<std::string, std::string> lBefore;
-    for (const char* f : kReportFiles) lBefore[f] = lDir.Read(f);
+    for (const TReportFileInfo& f : kReportFiles) lBefore[f.Name] = lDir.Read(f.Name);
 
     TAnalysis lSecond(lSecondWindow, lDir.Path());
     try {
@@ -352,7 +348,7 @@ TEST(AnalysisInstances, SecondInstanceIsRefusedAndTruncatesNothing) {
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode(), 32);
     }
-    for (const char* f : kReportFiles) EXPECT_EQ(lDir.Read(f), lBefore[f]) << f;
+    for (const TReportFileInfo& f : kReportFiles) EXPECT_EQ(lDir.Read(f.Name), lBefore[f.Name]) << f.Name;
 
     // The first goes on undisturbed.
     lDir.Write("primes.txt", "");

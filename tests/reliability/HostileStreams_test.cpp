@@ -100,8 +100,12 @@ TEST_P(ClosedStream, OutputIsThatOfANormalRun) {
         ASSERT_EQ(lWanted.ExitCode, 0);
         const TOutcome lGot = RunCli({"primes", "1000"}, lDir.Path(), lClosed);
         EXPECT_EQ(lGot.ExitCode, 0);
-        if (lClosed != 1) EXPECT_EQ(lGot.Out, lWanted.Out);
-        if (lClosed != 2) EXPECT_EQ(lGot.Err, "");
+        if (lClosed != 1) {
+            EXPECT_EQ(lGot.Out, lWanted.Out);
+        }
+        if (lClosed != 2) {
+            EXPECT_EQ(lGot.Err, "");
+        }
         return;
     }
     lNormal.Write("primes.txt", lPrimes);
@@ -114,7 +118,9 @@ TEST_P(ClosedStream, OutputIsThatOfANormalRun) {
     for (const auto& [lName, lText] : ReadReportFiles(lDir.Path())) {
         EXPECT_EQ(FirstDifference(lText, lWantedFiles.at(lName)), "") << lName;
     }
-    if (lClosed != 1) EXPECT_EQ(lGot.Out, lWanted.Out);
+    if (lClosed != 1) {
+        EXPECT_EQ(lGot.Out, lWanted.Out);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDescriptor, ClosedStream,

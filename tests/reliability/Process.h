@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FileHandle.h"
+#include "ReportFiles.h"
 
 extern char** environ;
 
@@ -26,9 +27,11 @@ namespace quillomar::test {
 
 // The eight report files, in their order of creation.
 inline const std::vector<std::string>& ReportFileNames() {
-    static const std::vector<std::string> kNames = {
-        "ShortPrimes.txt",       "LongPrimes.txt",   "FlowPrimes.txt",     "FlowPurePrimes.txt",
-        "FlowReversePrimes.txt", "FlowUpPrimes.txt", "FlowDownPrimes.txt", "Odds.txt"};
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> lNames;
+        for (const TReportFileInfo& lInfo : kReportFiles) lNames.emplace_back(lInfo.Name);
+        return lNames;
+    }();
     return kNames;
 }
 

@@ -47,10 +47,6 @@ private:
     std::vector<TShownError>& fErrors;
 };
 
-const char* const kReportFiles[] = {"ShortPrimes.txt",       "LongPrimes.txt",    "FlowPrimes.txt",
-                                    "FlowPurePrimes.txt",    "FlowReversePrimes.txt", "FlowUpPrimes.txt",
-                                    "FlowDownPrimes.txt",    "Odds.txt"};
-
 const char* const kControlNames[] = {"mmoLog",   "lblCurrentPrime", "lblMaxGap", "cxLabel1",   "cxLabel2",
                                      "btnPause", "btnStart",        "edtFirst",  "btnLeft",    "btnRight",
                                      "btnSearch", "edtSibiles",     "lblSibiles", "lblSibilesAll", "btnParzyste"};
@@ -150,7 +146,8 @@ private:
         int lExit = -1;
         RunCompanion({QStringLiteral("run")}, QString::fromStdString(lOther.Path()), &lExit);
         QCOMPARE(lExit, 0);
-        for (const char* lName : kReportFiles) {
+        for (const TReportFileInfo& lFile : kReportFiles) {
+            const char* lName = lFile.Name;
             const QByteArray lMine = ReadFile(QString::fromStdString(fDir->File(lName)));
             const QByteArray lTheirs = ReadFile(QString::fromStdString(lOther.File(lName)));
             if (lMine != lTheirs) QFAIL(qPrintable(QStringLiteral("%1 differs from the companion's").arg(lName)));
@@ -767,7 +764,8 @@ private Q_SLOTS:
         test::TTempDir lOther;
         lOther.Write("primes.txt", fDir->Read("primes.txt"));
         RunCompanion({QStringLiteral("run")}, QString::fromStdString(lOther.Path()));
-        for (const char* lName : kReportFiles) {
+        for (const TReportFileInfo& lFile : kReportFiles) {
+            const char* lName = lFile.Name;
             if (QByteArray(lName) == "Odds.txt") continue;
             QVERIFY2(ReadFile(QString::fromStdString(fDir->File(lName))) == ReadFile(QString::fromStdString(lOther.File(lName))), lName);
         }
