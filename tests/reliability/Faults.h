@@ -98,7 +98,7 @@ inline std::string FaultSkipReason(TFault aFault) {
         return "root writes read-only files; ctest runs this case as nobody through unprivileged.sh";
     }
     if (aFault == TFault::FullDisk && !TFullFile::SkipReason().empty()) {
-        return TFullFile::SkipReason() + "; ctest runs this case as root (reliability.fullDisk)";
+        return TFullFile::SkipReason() + "; ctest runs the full-disk cases as root (reliability.fullDisk, reliability.windowFaults.fullDisk)";
     }
     return {};
 }
