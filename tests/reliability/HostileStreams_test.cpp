@@ -34,7 +34,10 @@ struct TOutcome {
 // none) closed, the others on files. The program runs under a child of
 // this process that reports its peak memory: getrusage(RUSAGE_CHILDREN)
 // of a process with this one child.
-TOutcome RunCli(const std::vector<std::string>& aArgs, const std::string& aDirectory, int aClosed = -1) {
+// aFileSizeLimit, when given, is the file size limit (ulimit -f) of the
+// program.
+TOutcome RunCli(const std::vector<std::string>& aArgs, const std::string& aDirectory, int aClosed = -1,
+                rlim_t aFileSizeLimit = RLIM_INFINITY) {
     TTempDir lLogs;
     const std::string lOut = lLogs.File("out"), lErr = lLogs.File("err");
     int lPipe[2];
@@ -43,6 +46,10 @@ TOutcome RunCli(const std::vector<std::string>& aArgs, const std::string& aDirec
     const pid_t lMeter = ::fork();
     if (lMeter < 0) throw std::runtime_error("fork");
     if (lMeter == 0) {
+        if (aFileSizeLimit != RLIM_INFINITY) {
+            const struct rlimit lLimit {aFileSizeLimit, aFileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &lLimit) != 0) ::_exit(249);
+        }
         posix_spawn_file_actions_t lActions;
         posix_spawn_file_actions_init(&lActions);
         const char* const lTargets[] = {"/dev/null", lOut.c_str(), lErr.c_str()};
@@ -130,6 +137,21 @@ INSTANTIATE_TEST_SUITE_P(EachDescriptor, ClosedStream,
                              return "Fd" + std::to_string(std::get<0>(aInfo.param)) +
                                     (std::get<1>(aInfo.param) == TCommand::Run ? "_run" : "_primes");
                          });
+
+// A file size limit does not kill the run (SIGXFSZ is ignored): the write
+// that would pass it fails with the code of EFBIG, and the line is taken
+// back.
+TEST(FileSizeLimit, EndsTheRunWithItsMessageAndWholeLines) {
+    TTempDir lDir;
+    lDir.Write("primes.txt", PrimesText(3000));
+    const TOutcome lOutcome = RunCli({"run"}, lDir.Path(), -1, 200 * 1024);
+    EXPECT_EQ(lOutcome.ExitCode, 1);
+    EXPECT_EQ(lOutcome.Err, "I/O error 223.\n");
+    for (const auto& [lName, lText] : ReadReportFiles(lDir.Path())) {
+        EXPECT_TRUE(lText.empty() || lText.ends_with("\r\n")) << lName;
+        EXPECT_LE(lText.size(), 200u * 1024) << lName;
+    }
+}
 
 constexpr long kPeakLimitKiB = 64 * 1024;
 
