@@ -68,7 +68,7 @@ public:
     std::string PathOf(std::string_view aFileName) const;
 
 private:
-    // The file variable of each report file, in the order of ReportFiles.h.
+    // The file variable of a report file.
     TTextFile& FileOf(TReportFileId aId);
     void CreateReportFiles();
     // Hands the created report files and the folder to the line guard.
