@@ -73,11 +73,18 @@ void TAnalysis::CreateReportFiles() {
     // The folder first: a second instance stops here, before any file.
     if (!fFolder.Held()) fFolder.Take(fDirectory.empty() ? "." : fDirectory);
     // Every file is checked and locked before the first is truncated: a
-    // link, a FIFO or a locked file stops the start with all of them whole.
-    for (const TReportFileInfo& lInfo : kReportFiles) {
-        TTextFile& lFile = FileOf(lInfo.Id);
-        lFile.AssignFile(PathOf(lInfo.Name));
-        lFile.Claim();
+    // link, a FIFO or a locked file stops the start with all of them whole,
+    // and the folder is left to the next instance.
+    try {
+        for (const TReportFileInfo& lInfo : kReportFiles) {
+            TTextFile& lFile = FileOf(lInfo.Id);
+            lFile.AssignFile(PathOf(lInfo.Name));
+            lFile.Claim();
+        }
+    } catch (...) {
+        for (const TReportFileInfo& lInfo : kReportFiles) FileOf(lInfo.Id).AssignFile(PathOf(lInfo.Name));
+        fFolder.Release();
+        throw;
     }
     for (const TReportFileInfo& lInfo : kReportFiles) {
         TTextFile& lFile = FileOf(lInfo.Id);

@@ -23,6 +23,8 @@ public:
     // to open it.
     void Take(const std::string& aDirectory);
     bool Held() const noexcept { return fFolder.Valid(); }
+    // Leaves the folder to other instances.
+    void Release() noexcept { fFolder.Reset(); }
     // The descriptor that carries the lock, -1 when none is held.
     int Descriptor() const noexcept { return fFolder.Get(); }
 

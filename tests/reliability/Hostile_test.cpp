@@ -225,6 +225,25 @@ TEST(RefusedInstance, WritesNothingEvenAfterTheOwnerHasEnded) {
     EXPECT_EQ(ReadReportFiles(lDir.Path()), lFinished);
 }
 
+// A start refused by what it found in the folder leaves the folder free:
+// once it is put in order, another instance starts there, and the refused
+// one still writes nothing.
+TEST(RefusedInstance, LeavesTheFolderToTheNextInstance) {
+    THostileFolder lFolder;
+    lFolder.Dir.Write("primes.txt", PrimesText(20));
+    lFolder.Place(TEntry::Fifo, "Odds.txt");
+    TFakeWindow lRefusedWindow, lNextWindow;
+    TAnalysis lRefused(lRefusedWindow, lFolder.Dir.Path());
+    EXPECT_EQ(ErrorOf([&] { lRefused.FormCreate(); }), "File access denied.");
+    std::filesystem::remove(lFolder.Dir.File("Odds.txt"));
+    TAnalysis lNext(lNextWindow, lFolder.Dir.Path());
+    EXPECT_EQ(ErrorOf([&] { lNext.FormCreate(); }), "(no error)");
+    lNext.btnStartClick();
+    const auto lFinished = ReadReportFiles(lFolder.Dir.Path());
+    EXPECT_EQ(ErrorOf([&] { lRefused.btnStartClick(); }), "File access denied.");
+    EXPECT_EQ(ReadReportFiles(lFolder.Dir.Path()), lFinished);
+}
+
 // Files that are read: a FIFO or a socket as primes.txt or as
 // FlowPurePrimes.txt is refused at once; a link to a regular primes.txt
 // is read.
