@@ -1,7 +1,8 @@
-// The program start: read the command line, initialise the application,
-// move into the desktop folder when started from the menu (--desktop),
-// create the main window (which runs FormCreate before it is shown), show it
-// and run the event loop until the window is closed. Nothing is saved.
+// The program start: make sure descriptors 0-2 are open, read the command
+// line, initialise the application, move into the desktop folder when
+// started from the menu (--desktop), create the main window (which runs
+// FormCreate before it is shown), show it and run the event loop until the
+// window is closed. Nothing is saved.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ErrorPresenter.h"
+#include "ProcessStart.h"
 #include "ProgramStart.h"
 #include "frmMain.h"
 
@@ -25,6 +27,7 @@ std::vector<std::string> ArgumentsAfterProgram(const QStringList& aArguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!quillomar::PrepareProcess()) return 1;
     using namespace quillomar::window;
     // --help and --version answer without a display.
     const TStartOptions lEarly = ParseStartOptions(std::vector<std::string>(argv + (argc > 0), argv + argc));

@@ -1,9 +1,17 @@
 #include "Analysis.h"
 
-#include "IntConvert.h"
-#include "ReportFiles.h"
+#include <utility>
+
+#include "PieceReader.h"
 
 namespace quillomar {
+
+namespace {
+
+// The loader pumps the window's events after every so many bytes read.
+constexpr uint64_t kLoadBytesPerPump = 1 << 20;
+
+}  // namespace
 
 TAnalysis::TAnalysis(TWindowOps& aWindow, std::string aDirectory)
     : fWindow(aWindow), fDirectory(std::move(aDirectory)) {}
@@ -15,80 +23,114 @@ std::string TAnalysis::PathOf(std::string_view aFileName) const {
     return lPath;
 }
 
+TTextFile& TAnalysis::FileOf(TReportFileId aId) {
+    switch (aId) {
+        case TReportFileId::ShortPrimes: return fShortPrimesFile;
+        case TReportFileId::LongPrimes: return fLongPrimesFile;
+        case TReportFileId::Flow: return fFlowFile;
+        case TReportFileId::PureFlow: return fPureFlowFile;
+        case TReportFileId::FlowReverse: return fFlowReverseFile;
+        case TReportFileId::FlowUp: return fFlowUPFile;
+        case TReportFileId::FlowDown: return fFlowDownFile;
+        case TReportFileId::Odds: break;
+    }
+    return fOddsFile;
+}
+
 void TAnalysis::FormCreate() {
     fMaxGap = 0;
     fCurrentIndex = 1;
     fOddIndex = 2;
+    fRefusal = kAccessDenied;  // an error that is not an I/O error
     try {
         CreateReportFiles();
+    } catch (const EInOutError& e) {
+        fRefusal = e.ErrorCode();
+        GuardReportFiles();  // the files truncated before the error
+        throw;
     } catch (...) {
-        GuardReportFiles();  // the files created before the error
+        GuardReportFiles();
         throw;
     }
+    fRefusal = 0;
     GuardReportFiles();
 }
-
-// The report files in the order of their creation: variable, name, header
-// (empty: none).
-struct TAnalysis::TReportFile {
-    TTextFile TAnalysis::*File;
-    std::string_view Name;
-    std::string_view Header;
-};
-
-const TAnalysis::TReportFile TAnalysis::kReportFiles[8] = {
-    {&TAnalysis::fShortPrimesFile, "ShortPrimes.txt", kShortHeader},
-    {&TAnalysis::fLongPrimesFile, "LongPrimes.txt", kLongHeader},
-    {&TAnalysis::fFlowFile, "FlowPrimes.txt", kFlowHeader},
-    {&TAnalysis::fPureFlowFile, "FlowPurePrimes.txt", {}},
-    {&TAnalysis::fFlowReverseFile, "FlowReversePrimes.txt", kFlowHeader},
-    {&TAnalysis::fFlowUPFile, "FlowUpPrimes.txt", kFlowHeader},
-    {&TAnalysis::fFlowDownFile, "FlowDownPrimes.txt", kFlowHeader},
-    {&TAnalysis::fOddsFile, "Odds.txt", {}},
-};
 
 void TAnalysis::GuardReportFiles() noexcept {
     try {
         std::vector<int> lFds;
-        for (const TReportFile& lEntry : kReportFiles) {
-            const TTextFile& lFile = this->*lEntry.File;
+        for (const TReportFileInfo& lInfo : kReportFiles) {
+            const TTextFile& lFile = FileOf(lInfo.Id);
             if (lFile.HoldsLock()) lFds.push_back(lFile.LockDescriptor());
         }
-        fLineGuard.Start(lFds);
+        fLineGuard.Start(lFds, fFolder.Descriptor());
     } catch (...) {
         // Without memory for the list the program runs unguarded.
     }
 }
 
 void TAnalysis::CreateReportFiles() {
-    for (const TReportFile& lEntry : kReportFiles) {
-        TTextFile& lFile = this->*lEntry.File;
-        lFile.AssignFile(PathOf(lEntry.Name));
+    // The folder first: a second instance stops here, before any file.
+    if (!fFolder.Held()) fFolder.Take(fDirectory.empty() ? "." : fDirectory);
+    // Every file is checked and locked before the first is truncated: a
+    // link, a FIFO or a locked file stops the start with all of them whole,
+    // and the folder is left to the next instance.
+    try {
+        for (const TReportFileInfo& lInfo : kReportFiles) {
+            TTextFile& lFile = FileOf(lInfo.Id);
+            lFile.AssignFile(PathOf(lInfo.Name));
+            lFile.Claim();
+        }
+    } catch (...) {
+        for (const TReportFileInfo& lInfo : kReportFiles) FileOf(lInfo.Id).AssignFile(PathOf(lInfo.Name));
+        fFolder.Release();
+        throw;
+    }
+    for (const TReportFileInfo& lInfo : kReportFiles) {
+        TTextFile& lFile = FileOf(lInfo.Id);
         lFile.Rewrite();
-        if (!lEntry.Header.empty()) lFile.WriteLn(lEntry.Header);
-        if (&lFile != &fOddsFile) lFile.CloseFile();  // Odds.txt stays open
+        if (!lInfo.Header.empty()) lFile.WriteLn(lInfo.Header);
+        if (lInfo.Id != TReportFileId::Odds) lFile.CloseFile();  // Odds.txt stays open
     }
 }
 
-void TAnalysis::LoadPrimes(const std::string& aPrimesFileName) {
-    TTextFile lPrimes;
-    lPrimes.AssignFile(PathOf(aPrimesFileName));
-    lPrimes.Reset();
-    while (!lPrimes.Eof()) {
-        const std::string lPrimeLine = lPrimes.ReadLn();
-        std::string_view lRest = lPrimeLine;
-        for (;;) {
-            size_t lBlank = lRest.find(' ');
-            std::string_view lPrime = lRest.substr(0, lBlank);
-            if (!lPrime.empty()) fPrimes.Add(StrToInt(lPrime));
-            if (lBlank == std::string_view::npos) break;
-            lRest.remove_prefix(lBlank + 1);
+void TAnalysis::RequireOwnReportFiles() const {
+    if (fRefusal != 0) throw EInOutError(fRefusal);
+}
+
+bool TAnalysis::LoadPrimes(const std::string& aPrimesFileName) {
+    fLoading = true;
+    struct TLoadingReset {
+        bool& Flag;
+        ~TLoadingReset() { Flag = false; }
+    } lReset{fLoading};
+    TPieceReader lPrimes(PathOf(aPrimesFileName));
+    // Read into a list of its own: a load that Pause ends leaves fPrimes
+    // empty, and the next Start loads the file again.
+    TPrimeList lLoaded;
+    auto lKeep = [&] {
+        for (int32_t lPrime : lLoaded) fPrimes.Add(lPrime);
+    };
+    uint64_t lNextPump = kLoadBytesPerPump;
+    try {
+        for (int32_t lPrime; lPrimes.Next(lPrime);) {
+            lLoaded.Add(lPrime);
+            if (lPrimes.BytesRead() >= lNextPump) {
+                lNextPump = lPrimes.BytesRead() + kLoadBytesPerPump;
+                fWindow.ProcessMessages();
+                if (fWindow.IsPauseDown()) return false;
+            }
         }
+    } catch (const EConvertError&) {
+        lKeep();  // the numbers before the bad piece stay
+        throw;
     }
-    lPrimes.CloseFile();
+    lKeep();
+    return true;
 }
 
 void TAnalysis::CalculateNextPrime() {
+    RequireOwnReportFiles();
     const int32_t lCurrentPrime = fPrimes.Items(fCurrentIndex);
     fWindow.SetText(TControl::lblCurrentPrime, std::to_string(lCurrentPrime) + " (" +
                                                    std::to_string(fCurrentIndex) + "/" +
@@ -101,21 +143,20 @@ void TAnalysis::CalculateNextPrime() {
 
     const std::string lShort = ShortRecord(r.Prime, lDifference, r.Equals);
     fWindow.AddLogLine(lShort);
-    WriteToFile(fShortPrimesFile, lShort);
-
     const std::string lLong = lShort + "|";
-    WriteToFile(fLongPrimesFile, lLong, r.Upper);
-    WriteToFile(fLongPrimesFile, kContinuation, r.Lower);
-
-    // The pan of the last placement, that of the first entry, picks the file.
-    TTextFile& lUpOrDown = r.Flow.back() == 'v' ? fFlowDownFile : fFlowUPFile;
-    WriteToFile(fFlowFile, lLong, r.FlowSign);
-    WriteToFile(lUpOrDown, lLong, r.FlowSign);
-    WriteToFile(fFlowReverseFile, lLong, r.ReverseFlowSign);
-    WriteToFile(fFlowFile, kContinuation, r.Flow);
-    WriteToFile(lUpOrDown, kContinuation, r.Flow);
-    WriteToFile(fFlowReverseFile, kContinuation, r.ReverseFlow);
-    WriteToFile(fPureFlowFile, r.ReverseFlow);
+    for (const TStepAppend& lAppend : kStepAppends) {
+        TTextFile& lFile = FileOf(StepAppendFile(lAppend, r.Flow.back()));
+        switch (lAppend.Line) {
+            case TStepLine::Short: WriteToFile(lFile, lShort); break;
+            case TStepLine::LongUpper: WriteToFile(lFile, lLong, r.Upper); break;
+            case TStepLine::ContinuationLower: WriteToFile(lFile, kContinuation, r.Lower); break;
+            case TStepLine::LongFlowSign: WriteToFile(lFile, lLong, r.FlowSign); break;
+            case TStepLine::ContinuationFlow: WriteToFile(lFile, kContinuation, r.Flow); break;
+            case TStepLine::LongReverseSign: WriteToFile(lFile, lLong, r.ReverseFlowSign); break;
+            case TStepLine::ContinuationReverse: WriteToFile(lFile, kContinuation, r.ReverseFlow); break;
+            case TStepLine::PureFlow: WriteToFile(lFile, r.ReverseFlow); break;
+        }
+    }
 
     fWindow.ProcessMessages();
     fWindow.SetText(TControl::lblMaxGap, std::to_string(fMaxGap));
@@ -148,10 +189,14 @@ void TAnalysis::btnStartClick() {
     fWindow.SetEnabled(TControl::btnStart, false);
     fWindow.SetLogVisible(false);
     if (fPrimes.Count() == 0) {
+        // A Start in a pump of the load (Pause and Start in quick
+        // succession): the load carries on, as Start has released Pause.
+        if (fLoading) return;
         fWindow.SetText(TControl::lblCurrentPrime, "wczytuję");
         fWindow.ProcessMessages();
         // A Start nested in that pump may have loaded the list already.
-        if (fPrimes.Count() == 0) LoadPrimes("primes.txt");
+        // A load that Pause ended leaves it empty; the run below sees Pause.
+        if (fPrimes.Count() == 0 && !fLoading) LoadPrimes("primes.txt");
     }
     CalculatePrimes();
 }

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "BalanceStep.h"
+#include "Errors.h"
+#include "FolderLock.h"
 #include "LineGuard.h"
 #include "PrimeList.h"
+#include "ReportFiles.h"
 #include "TextFile.h"
 #include "WindowOps.h"
 
@@ -26,9 +29,15 @@ public:
     TAnalysis& operator=(const TAnalysis&) = delete;
 
     // Window creation: counters, then the report files with their headers.
+    // The folder is taken for this instance and every report file checked
+    // and locked before any is truncated: a refused start truncates nothing,
+    // and an instance whose start was refused writes nothing later either
+    // (each step raises the error that refused it).
     void FormCreate();
-    // Appends the numbers of the named file to fPrimes.
-    void LoadPrimes(const std::string& aPrimesFileName);
+    // Appends the numbers of the named file to fPrimes. The window's events
+    // are pumped after every megabyte read; a Pause pressed meanwhile ends
+    // the load with the list left as it was, and the result is false.
+    bool LoadPrimes(const std::string& aPrimesFileName);
 
     // One balance step for the prime at fCurrentIndex.
     void CalculateNextPrime();
@@ -59,15 +68,22 @@ public:
     std::string PathOf(std::string_view aFileName) const;
 
 private:
-    struct TReportFile;
-    static const TReportFile kReportFiles[8];
-
+    // The file variable of a report file.
+    TTextFile& FileOf(TReportFileId aId);
     void CreateReportFiles();
-    // Hands the created report files to the line guard.
+    // Hands the created report files and the folder to the line guard.
     void GuardReportFiles() noexcept;
+    // Raises the error that refused FormCreate, unless the report files
+    // were created by this instance.
+    void RequireOwnReportFiles() const;
 
     TWindowOps& fWindow;
     std::string fDirectory;
+    // The folder, held for the life of the instance once FormCreate took it.
+    TFolderLock fFolder;
+    // The code of the error that ended FormCreate; 0 once the report files
+    // are created. Not found until FormCreate has run.
+    int fRefusal = kFileNotFound;
 
     int32_t fCurrentIndex = 1;
     int64_t fMaxGap = 0;
@@ -84,6 +100,8 @@ private:
     bool fSearchBreak = false;
     // True while a run loop is going on, however deep the handlers nest.
     bool fRunning = false;
+    // True while LoadPrimes reads, however deep the handlers nest.
+    bool fLoading = false;
 
     TBalanceStep fStep;
     // Cuts a line torn by an abnormal end of the program; see LineGuard.h.

@@ -4,6 +4,55 @@
 
 namespace quillomar {
 
+namespace {
+
+// errno to the Windows system error code for the same cause. The file
+// operations meet these; an errno not listed is a failure of the device or
+// the system (ERROR_GEN_FAILURE). Codes 32 (the lock conflict) and 103-105
+// are raised by the program itself and never come from here.
+struct TErrnoCode {
+    int Errno;
+    int Code;
+};
+
+constexpr int kGeneralFailure = 31;  // ERROR_GEN_FAILURE
+
+constexpr TErrnoCode kErrnoCodes[] = {
+    {ENOENT, kFileNotFound},  // ERROR_FILE_NOT_FOUND
+    {ENOTDIR, kFileNotFound},
+    {EMFILE, 4},  // ERROR_TOO_MANY_OPEN_FILES
+    {ENFILE, 4},
+    {EACCES, kAccessDenied},  // ERROR_ACCESS_DENIED
+    {EPERM, kAccessDenied},
+    {EROFS, kAccessDenied},
+    {EISDIR, kAccessDenied},
+    {ETXTBSY, kAccessDenied},
+    {ELOOP, kAccessDenied},  // a symbolic link where a report file belongs
+    {ENXIO, kAccessDenied},  // a FIFO without a reader, a socket: not a file
+    {ENODEV, kAccessDenied},
+    {EBADF, 6},             // ERROR_INVALID_HANDLE
+    {ENOMEM, 8},            // ERROR_NOT_ENOUGH_MEMORY
+    {EXDEV, 17},            // ERROR_NOT_SAME_DEVICE
+    {ESPIPE, 25},           // ERROR_SEEK
+    {ENOLCK, 36},           // ERROR_SHARING_BUFFER_EXCEEDED
+    {EOPNOTSUPP, 50},       // ERROR_NOT_SUPPORTED
+    {EEXIST, 80},           // ERROR_FILE_EXISTS
+    {EINVAL, 87},           // ERROR_INVALID_PARAMETER
+    {EPIPE, 109},           // ERROR_BROKEN_PIPE
+    {ENOSPC, 112},          // ERROR_DISK_FULL
+    {EDQUOT, 112},
+    {EBUSY, 170},           // ERROR_BUSY
+    {ENAMETOOLONG, 206},    // ERROR_FILENAME_EXCED_RANGE
+    {EFBIG, 223},           // ERROR_FILE_TOO_LARGE
+    {EOVERFLOW, 223},
+    {EAGAIN, 1117},         // ERROR_IO_DEVICE
+    {EIO, 1117},
+    {ESTALE, 1117},
+    {ETIMEDOUT, 1460},      // ERROR_TIMEOUT
+};
+
+}  // namespace
+
 std::string InOutErrorMessage(int aErrorCode) {
     switch (aErrorCode) {
         case 2: return "The specified file was not found";
@@ -14,19 +63,10 @@ std::string InOutErrorMessage(int aErrorCode) {
 }
 
 int InOutErrorCodeFromErrno(int aErrno) {
-    switch (aErrno) {
-        case ENOENT:
-        case ENOTDIR: return 2;
-        case EMFILE:
-        case ENFILE: return 4;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR: return 5;
-        case ENOSPC:
-        case EDQUOT: return 112;
-        default: return aErrno;
+    for (const TErrnoCode& lEntry : kErrnoCodes) {
+        if (lEntry.Errno == aErrno) return lEntry.Code;
     }
+    return kGeneralFailure;
 }
 
 EInOutError::EInOutError(int aErrorCode)
@@ -34,6 +74,11 @@ EInOutError::EInOutError(int aErrorCode)
 
 EArgumentOutOfRangeException::EArgumentOutOfRangeException()
     : Exception("Specified argument was out of the range of valid values: index") {}
+
+std::string MessageOf(const std::exception& aError) {
+    if (const auto* lOwn = dynamic_cast<const Exception*>(&aError)) return lOwn->Message();
+    return aError.what();
+}
 
 std::string ErrorBoxText(const std::string& aMessage) {
     if (!aMessage.empty() && static_cast<unsigned char>(aMessage.back()) > '.') {

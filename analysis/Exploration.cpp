@@ -93,6 +93,7 @@ void TAnalysis::CalculateOdds() {
         const int64_t lLineStart = fOddIndex;
         const std::string S = NextOddsLine(fOddIndex);
         try {
+            RequireOwnReportFiles();
             WriteToFile(fOddsFile, S);
         } catch (...) {
             // The line did not reach the file: the next press lists its

@@ -10,6 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "FolderLock.h"
 
 namespace quillomar {
 
@@ -42,13 +49,47 @@ ssize_t PreadAll(int aFd, char* aBuffer, size_t aSize, off_t aOffset) {
     return static_cast<ssize_t>(lDone);
 }
 
+constexpr char kGuardName[] = "quillomar-guard";
+
+// The memory that holds the process's command line (what /proc/PID/cmdline
+// shows): fields 48 and 49 of /proc/self/stat. Empty when it cannot be told.
+struct TArgArea {
+    char* Start = nullptr;
+    size_t Length = 0;
+};
+
+TArgArea ArgArea() {
+    std::ifstream lIn("/proc/self/stat");
+    std::string lStat;
+    std::getline(lIn, lStat);
+    const size_t lEnd = lStat.rfind(')');
+    if (lEnd == std::string::npos) return {};
+    std::istringstream lFields(lStat.substr(lEnd + 2));
+    std::string lField;
+    uintptr_t lStart = 0, lStop = 0;
+    // The text after the name starts at field 3.
+    for (int i = 3; i <= 49 && lFields >> lField; ++i) {
+        if (i == 48) lStart = std::stoull(lField);
+        if (i == 49) lStop = std::stoull(lField);
+    }
+    if (lStart == 0 || lStop <= lStart + sizeof kGuardName) return {};
+    return {reinterpret_cast<char*>(lStart), lStop - lStart};
+}
+
 // The body of the guard process: wait for the end of the program, repair,
 // exit. Only async-signal-safe calls: the program may have other threads.
-[[noreturn]] void RunGuard(int aPipe, const int* aFds, size_t aCount) {
+[[noreturn]] void RunGuard(int aPipe, const int* aFds, size_t aCount, int aFolderFd, TArgArea aArgs) {
     sigset_t lAll;
     sigfillset(&lAll);
     sigprocmask(SIG_SETMASK, &lAll, nullptr);  // Ctrl-C or a hang-up must not stop the repair
-    ::prctl(PR_SET_NAME, "quillomar-guard", 0, 0, 0);
+    ::prctl(PR_SET_NAME, kGuardName, 0, 0, 0);
+    // Its own command line: scripts that look for the program by its
+    // command line (pgrep -f, pkill -f) must not find the guard.
+    if (aArgs.Start) {
+        std::memset(aArgs.Start, 0, aArgs.Length);
+        std::memcpy(aArgs.Start, kGuardName, sizeof kGuardName);
+    }
+    if (aFolderFd >= 0) TFolderLock::MarkHolder(aFolderFd);
     char lByte;
     for (;;) {
         ssize_t n = ::read(aPipe, &lByte, 1);
@@ -92,7 +133,7 @@ void TLineGuard::CutToLastLine(int aFd) noexcept {
     }
 }
 
-bool TLineGuard::Start(const std::vector<int>& aFds) noexcept {
+bool TLineGuard::Start(const std::vector<int>& aFds, int aFolderFd) noexcept {
     Stop();
     if (aFds.empty()) return false;
     int lPipe[2];
@@ -102,9 +143,12 @@ bool TLineGuard::Start(const std::vector<int>& aFds) noexcept {
     // Everything the child needs is prepared here: after fork it may not
     // allocate.
     std::vector<int> lKeep;
+    TArgArea lArgs;
     try {
         lKeep = aFds;
         lKeep.push_back(lRead.Get());
+        if (aFolderFd >= 0) lKeep.push_back(aFolderFd);
+        lArgs = ArgArea();
     } catch (...) {
         return false;
     }
@@ -120,7 +164,7 @@ bool TLineGuard::Start(const std::vector<int>& aFds) noexcept {
             lNext = static_cast<unsigned>(lFd) + 1;
         }
         ::close_range(lNext, UINT_MAX, 0);
-        RunGuard(lRead.Get(), aFds.data(), aFds.size());
+        RunGuard(lRead.Get(), aFds.data(), aFds.size(), aFolderFd, lArgs);
     }
     fPid = lPid;
     fPipe = std::move(lWrite);

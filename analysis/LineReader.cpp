@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Errors.h"
+#include "RegularFile.h"
 
 namespace quillomar {
 
@@ -33,14 +34,8 @@ void AppendWithoutCr(std::string& aOut, const char* aText, size_t aLength) {
 
 }  // namespace
 
-TLineReader::TLineReader(const std::string& aPath) : fBuffer(kBufferSize) {
-    int lFd;
-    do {
-        lFd = ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (lFd < 0 && errno == EINTR);
-    if (lFd < 0) throw EInOutError(InOutErrorCodeFromErrno(errno));
-    fFd = TFileHandle(lFd);
-}
+TLineReader::TLineReader(const std::string& aPath)
+    : fFd(OpenRegular(aPath, O_RDONLY, TLinks::Follow)), fBuffer(kBufferSize) {}
 
 bool TLineReader::Fill() {
     fPos = 0;

@@ -8,27 +8,15 @@
 
 #include "Codepage.h"
 #include "Errors.h"
+#include "RegularFile.h"
 
 namespace quillomar {
 
 namespace {
 
 constexpr size_t kReadBufferSize = 64 * 1024;
-constexpr int kFileNotOpen = 103;
-constexpr int kNotOpenForInput = 104;
-constexpr int kNotOpenForOutput = 105;
-constexpr int kFileLocked = 32;
 
 [[noreturn]] void RaiseErrno(int aErrno) { throw EInOutError(InOutErrorCodeFromErrno(aErrno)); }
-
-int OpenOrRaise(const std::string& aPath, int aFlags) {
-    int lFd;
-    do {
-        lFd = ::open(aPath.c_str(), aFlags | O_CLOEXEC, 0666);
-    } while (lFd < 0 && errno == EINTR);
-    if (lFd < 0) RaiseErrno(errno);
-    return lFd;
-}
 
 struct flock WholeFileLock(short aType) {
     struct flock lLock {};
@@ -88,6 +76,7 @@ void WriteAll(int aFd, struct iovec* aIov, int aCount) {
 void TTextFile::AssignFile(std::string aPath) {
     CloseIfOpen();
     fLock.Reset();
+    fClaimed = false;
     fPath = std::move(aPath);
 }
 
@@ -97,10 +86,11 @@ void TTextFile::CloseIfOpen() noexcept {
     fPos = fLen = 0;
 }
 
-void TTextFile::Rewrite() {
+void TTextFile::Claim() {
     CloseIfOpen();
     fLock.Reset();
-    TFileHandle lFd(OpenOrRaise(fPath, O_WRONLY | O_CREAT));
+    fClaimed = false;
+    TFileHandle lFd = OpenRegular(fPath, O_WRONLY | O_CREAT, TLinks::Refuse);
     struct flock lLock = WholeFileLock(F_WRLCK);
     if (::fcntl(lFd.Get(), F_OFD_SETLK, &lLock) != 0) {
         if (errno == EAGAIN || errno == EACCES) throw EInOutError(kFileLocked);
@@ -108,19 +98,26 @@ void TTextFile::Rewrite() {
     }
     struct stat lStat {};
     if (::fstat(lFd.Get(), &lStat) != 0) RaiseErrno(errno);
-    if (S_ISREG(lStat.st_mode) && ::ftruncate(lFd.Get(), 0) != 0) RaiseErrno(errno);
-    int lDup = ::fcntl(lFd.Get(), F_DUPFD_CLOEXEC, 0);
-    if (lDup < 0) RaiseErrno(errno);
-    fFd = TFileHandle(lDup);
     fLock = std::move(lFd);
     fLockDev = lStat.st_dev;
     fLockIno = lStat.st_ino;
+    fClaimed = true;
+}
+
+void TTextFile::Rewrite() {
+    if (!fClaimed) Claim();
+    CloseIfOpen();
+    fClaimed = false;
+    if (::ftruncate(fLock.Get(), 0) != 0) RaiseErrno(errno);
+    int lDup = ::fcntl(fLock.Get(), F_DUPFD_CLOEXEC, 0);
+    if (lDup < 0) RaiseErrno(errno);
+    fFd = TFileHandle(lDup);
     fMode = TMode::Output;
 }
 
 void TTextFile::Append() {
     CloseIfOpen();
-    TFileHandle lFd(OpenOrRaise(fPath, O_WRONLY | O_APPEND));
+    TFileHandle lFd = OpenRegular(fPath, O_WRONLY | O_APPEND, TLinks::Refuse);
     if (!(fLock.Valid() && IsFile(lFd.Get(), fLockDev, fLockIno))) {
         struct flock lLock = WholeFileLock(F_WRLCK);
         if (::fcntl(lFd.Get(), F_OFD_GETLK, &lLock) == 0 && lLock.l_type != F_UNLCK) {
@@ -133,7 +130,7 @@ void TTextFile::Append() {
 
 void TTextFile::Reset() {
     CloseIfOpen();
-    fFd = TFileHandle(OpenOrRaise(fPath, O_RDONLY));
+    fFd = OpenRegular(fPath, O_RDONLY, TLinks::Follow);
     fBuffer.resize(kReadBufferSize);
     fMode = TMode::Input;
 }

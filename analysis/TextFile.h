@@ -3,6 +3,9 @@
 // raises EInOutError with its code. Files are Windows-1250 on disk, lines
 // end in CR LF when written and at LF or CR LF when read.
 //
+// Only regular files are opened (see RegularFile.h); a file is never
+// written through a symbolic link.
+//
 // Rewrite takes an exclusive open-file-description lock on the file and
 // holds it for the life of the variable: another instance can neither
 // re-create the file nor append to it while this one lives, while readers
@@ -31,8 +34,12 @@ public:
     void AssignFile(std::string aPath);
     const std::string& FileName() const noexcept { return fPath; }
 
-    // Creates or truncates the file and opens it for writing, after taking
-    // the lock (I/O error 32 when another instance holds it).
+    // Creates the file when it is absent and takes its lock (I/O error 32
+    // when another instance holds it), leaving its content as it is: a set
+    // of files is claimed whole before any of them is truncated.
+    void Claim();
+    // Truncates the claimed file (claiming it first when it is not) and
+    // opens it for writing.
     void Rewrite();
     // Opens the existing file for writing at its end.
     void Append();
@@ -47,7 +54,6 @@ public:
     bool Eof();
     void CloseFile();
 
-    bool IsOpen() const noexcept { return fMode != TMode::Closed; }
     // True while this variable holds the lock taken by Rewrite.
     bool HoldsLock() const noexcept { return fLock.Valid(); }
     // The writable descriptor that carries the lock, -1 when none is held.
@@ -69,6 +75,7 @@ private:
     dev_t fLockDev = 0;
     ino_t fLockIno = 0;
     TMode fMode = TMode::Closed;
+    bool fClaimed = false;  // claimed and not yet rewritten
     std::vector<char> fBuffer;
     size_t fPos = 0;
     size_t fLen = 0;

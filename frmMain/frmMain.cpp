@@ -194,7 +194,7 @@ void TForm1::Guard(F&& aHandler) {
     try {
         aHandler();
     } catch (const std::exception& e) {
-        ShowError(e.what());
+        ShowError(MessageOf(e));
     } catch (...) {
         ShowError("Unknown error");
     }

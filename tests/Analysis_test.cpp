@@ -16,10 +16,6 @@ using test::ErrorOf;
 using test::TFakeWindow;
 using test::TTempDir;
 
-const char* const kReportFiles[] = {"ShortPrimes.txt",       "LongPrimes.txt",   "FlowPrimes.txt",
-                                    "FlowPurePrimes.txt",    "FlowReversePrimes.txt", "FlowUpPrimes.txt",
-                                    "FlowDownPrimes.txt",    "Odds.txt"};
-
 // A window, an analysis in a fresh directory, and helpers to drive them.
 class AnalysisTest : public ::testing::Test {
 protected:
@@ -247,6 +243,33 @@ TEST_F(AnalysisTest, PartialLoadIsAnalysedWithoutLoadingAgain) {
     EXPECT_EQ(fAnalysis.Primes().Count(), 3);
 }
 
+// Loading pumps the window's events after every megabyte: Pause there
+// ends the load with the list still empty, and Pause then Start in one pump
+// lets the load carry on; either way every prime is analysed once.
+TEST_F(AnalysisTest, PauseDuringLoadingEndsTheLoadAndStartResumesIt) {
+    CreateWithPrimes("2 3 " + std::string(3 << 20, ' ') + "5 7");
+    fWindow.AtPump[2] = [&] {  // pump 1 is the one before loading
+        fWindow.PauseDown = true;
+        fAnalysis.btnPauseClick();
+    };
+    EXPECT_EQ(ErrorOf([&] { fAnalysis.btnStartClick(); }), "(no error)");
+    EXPECT_EQ(fAnalysis.Primes().Count(), 0);
+    EXPECT_TRUE(fWindow.Log.empty());
+    EXPECT_TRUE(fWindow.LogVisible);
+
+    fWindow.PauseDown = false;
+    fWindow.AtPump[fWindow.Pumps + 2] = [&] {
+        fWindow.PauseDown = true;
+        fAnalysis.btnPauseClick();
+        fWindow.PauseDown = false;
+        fAnalysis.btnStartClick();
+    };
+    fAnalysis.btnStartClick();
+    EXPECT_EQ(fAnalysis.Primes().Count(), 4);
+    EXPECT_EQ(fWindow.Log.size(), 3u);
+    EXPECT_EQ(fAnalysis.CurrentIndex(), 4);
+}
+
 TEST_F(AnalysisTest, EmptyListReloadsAtEveryStart) {
     CreateWithPrimes("");
     fAnalysis.btnStartClick();
@@ -336,7 +359,7 @@ TEST(AnalysisInstances, SecondInstanceIsRefusedAndTruncatesNothing) {
     lFirst.FormCreate();
     lFirst.btnStartClick();
     std::map<std::string, std::string> lBefore;
-    for (const char* f : kReportFiles) lBefore[f] = lDir.Read(f);
+    for (const TReportFileInfo& f : kReportFiles) lBefore[f.Name] = lDir.Read(f.Name);
 
     TAnalysis lSecond(lSecondWindow, lDir.Path());
     try {
@@ -352,7 +375,7 @@ TEST(AnalysisInstances, SecondInstanceIsRefusedAndTruncatesNothing) {
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.ErrorCode(), 32);
     }
-    for (const char* f : kReportFiles) EXPECT_EQ(lDir.Read(f), lBefore[f]) << f;
+    for (const TReportFileInfo& f : kReportFiles) EXPECT_EQ(lDir.Read(f.Name), lBefore[f.Name]) << f.Name;
 
     // The first goes on undisturbed.
     lDir.Write("primes.txt", "");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Errors.h"
+#include "FullDisk.h"
 #include "ReportFiles.h"
 #include "TempDir.h"
 
@@ -141,16 +142,15 @@ TEST(TextFileWriting, RewriteTruncatesAndAppendAddsAtTheEnd) {
 }
 
 TEST(TextFileWriting, FullDiskIsError112) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    TTempDir lDir;
-    std::filesystem::create_symlink("/dev/full", lDir.File("f.txt"));
+    if (const std::string lWhy = test::TFullFile::SkipReason(); !lWhy.empty()) GTEST_SKIP() << lWhy;
+    test::TFullFile lFull;
     TTextFile lFile;
-    lFile.AssignFile(lDir.File("f.txt"));
+    lFile.AssignFile(lFull.Path());
     EXPECT_EQ(ErrorCodeOf([&] { WriteToFile(lFile, "x"); }), 112);
     EXPECT_EQ(ErrorBoxText(EInOutError(112).what()), "I/O error 112.");
-    // Created as /dev/full at start: the header cannot be written.
+    // Created on a full disk at start: the header cannot be written.
     TTextFile lCreated;
-    lCreated.AssignFile(lDir.File("f.txt"));
+    lCreated.AssignFile(lFull.Path());
     EXPECT_EQ(ErrorCodeOf([&] {
                   lCreated.Rewrite();
                   lCreated.WriteLn("header");

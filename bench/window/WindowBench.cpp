@@ -29,10 +29,6 @@ using namespace quillomar::window;
 
 namespace {
 
-const char* const kReportFiles[] = {"ShortPrimes.txt",    "LongPrimes.txt",        "FlowPrimes.txt",
-                                    "FlowPurePrimes.txt", "FlowReversePrimes.txt", "FlowUpPrimes.txt",
-                                    "FlowDownPrimes.txt", "Odds.txt"};
-
 class TSilentPresenter : public TErrorPresenter {
 public:
     void ShowError(QWidget*, const QString&, const QString& aText) override {
@@ -52,7 +48,8 @@ bool RunCli(const QStringList& aArguments, const QString& aDirectory, const QStr
 
 bool SameFiles(const QString& aLeft, const QString& aRight) {
     bool lSame = true;
-    for (const char* lName : kReportFiles) {
+    for (const TReportFileInfo& lFile : kReportFiles) {
+        const char* lName = lFile.Name;
         QFile a(aLeft + u'/' + QLatin1String(lName)), b(aRight + u'/' + QLatin1String(lName));
         if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll()) {
             std::printf("  %s differs\n", lName);

@@ -1,7 +1,8 @@
 // Fuzzes the loading of primes.txt: arbitrary bytes go into the file, the
-// analysis loads it, and the list must hold exactly the numbers a reference
-// reader finds before the first bad piece, with the conversion error naming
-// that piece.
+// analysis loads it through the streaming piece reader, and the list must
+// hold exactly the numbers a reference reader (whole lines, split, then
+// converted) finds before the first bad piece, with the conversion error
+// naming that piece whole, NULs included.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,16 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     try {
         lAnalysis.LoadPrimes("primes.txt");
     } catch (const EConvertError& e) {
-        lMessage = e.what();
+        lMessage = e.Message();
     }
     const TExpected lExpected = Expected(lBytes);
     const std::vector<int32_t> lLoaded(lAnalysis.Primes().begin(), lAnalysis.Primes().end());
     Check(lLoaded == lExpected.Values, "the loaded list differs from the reference");
     Check(lMessage.has_value() == lExpected.BadPiece.has_value(), "a load error where none was due, or none");
     if (lMessage) {
-        // The message is read as a C string: a NUL in the piece ends it.
         const std::string lNamed = ConvertErrorMessage(FromAnsi(*lExpected.BadPiece));
-        Check(*lMessage == lNamed.c_str(), "the error names the bad piece");
+        Check(*lMessage == lNamed, "the error names the bad piece");
     }
     return 0;
 }

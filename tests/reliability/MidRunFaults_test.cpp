@@ -1,10 +1,11 @@
-// A report file deleted, replaced by a link to /dev/full or made read-only
-// while a run goes on. The failing step raises the exact message, keeps the
+// A report file deleted, covered by a file of a full file system or made
+// read-only while a run goes on. The failing step raises the exact message, keeps the
 // lines appended before it, leaves the current index at the failed prime, and
 // once the fault is gone the next Start repeats that step in full and
 // finishes the run: every file then holds the undisturbed run's bytes with the
 // failed step's early lines once more. The read-only cases need an
-// unprivileged user; ctest runs this program through unprivileged.sh.
+// unprivileged user (ctest runs this program through unprivileged.sh), the
+// full-disk cases root (ctest runs them apart).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -33,7 +34,7 @@ class MidRunFault : public ::testing::TestWithParam<std::tuple<TFaultCase, std::
 
 TEST_P(MidRunFault, StepFailsKeepsItsLinesAndIsRepeatedAfterTheFault) {
     const auto& [lCase, lFile] = GetParam();
-    if (!FaultPossible(lCase.Fault)) GTEST_SKIP() << "root writes read-only files; run through unprivileged.sh";
+    if (const std::string lWhy = FaultSkipReason(lCase.Fault); !lWhy.empty()) GTEST_SKIP() << lWhy;
     const std::string lPrimes = PrimesText(40);
     const TRunModel lModel = ReferenceRun(lPrimes);
 
@@ -101,7 +102,7 @@ class OddsFault : public ::testing::TestWithParam<TFaultCase> {};
 // without a gap once the fault is gone.
 TEST_P(OddsFault, ListingStopsAndTheNextPressListsTheFailedLine) {
     const TFaultCase& lCase = GetParam();
-    if (!FaultPossible(lCase.Fault)) GTEST_SKIP() << "root writes read-only files; run through unprivileged.sh";
+    if (const std::string lWhy = FaultSkipReason(lCase.Fault); !lWhy.empty()) GTEST_SKIP() << lWhy;
     TTempDir lDir;
     TFakeWindow lWindow;
     TAnalysis lAnalysis(lWindow, lDir.Path());

@@ -1,11 +1,12 @@
 // Helpers for the tests that drive quillomar-cli as a process: a child
 // process owned by the test, the reading of report files, and a wait for the
-// report files' locks to be released.
+// folder's and the report files' locks to be released.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "FileHandle.h"
+#include "ReportFiles.h"
 
 extern char** environ;
 
@@ -26,9 +28,11 @@ namespace quillomar::test {
 
 // The eight report files, in their order of creation.
 inline const std::vector<std::string>& ReportFileNames() {
-    static const std::vector<std::string> kNames = {
-        "ShortPrimes.txt",       "LongPrimes.txt",   "FlowPrimes.txt",     "FlowPurePrimes.txt",
-        "FlowReversePrimes.txt", "FlowUpPrimes.txt", "FlowDownPrimes.txt", "Odds.txt"};
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> lNames;
+        for (const TReportFileInfo& lInfo : kReportFiles) lNames.emplace_back(lInfo.Name);
+        return lNames;
+    }();
     return kNames;
 }
 
@@ -106,12 +110,21 @@ inline bool LockHeld(const std::string& aPath) {
     return ::fcntl(lFd.Get(), F_OFD_GETLK, &lLock) == 0 && lLock.l_type != F_UNLCK;
 }
 
-// Waits until no report file of aDirectory is locked; false after aTimeout.
+// True while some process holds the folder (an instance or its guard).
+inline bool FolderHeld(const std::string& aDirectory) {
+    TFileHandle lFd(::open(aDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!lFd.Valid() || ::flock(lFd.Get(), LOCK_EX | LOCK_NB) != 0) return lFd.Valid();
+    ::flock(lFd.Get(), LOCK_UN);
+    return false;
+}
+
+// Waits until neither the folder nor a report file of aDirectory is
+// locked; false after aTimeout.
 inline bool WaitForRelease(const std::string& aDirectory,
                            std::chrono::milliseconds aTimeout = std::chrono::seconds(10)) {
     const auto lDeadline = std::chrono::steady_clock::now() + aTimeout;
     for (;;) {
-        bool lHeld = false;
+        bool lHeld = FolderHeld(aDirectory);
         for (const std::string& lName : ReportFileNames()) lHeld = lHeld || LockHeld(aDirectory + "/" + lName);
         if (!lHeld) return true;
         if (std::chrono::steady_clock::now() > lDeadline) return false;

@@ -34,7 +34,7 @@ class ProcessFault : public ::testing::TestWithParam<std::tuple<TFaultCase, std:
 
 TEST_P(ProcessFault, RunStopsWithTheMessageAndLeavesTheLinesBeforeTheFailure) {
     const auto& [lCase, lFile] = GetParam();
-    if (!FaultPossible(lCase.Fault)) GTEST_SKIP() << "root writes read-only files; run through unprivileged.sh";
+    if (const std::string lWhy = FaultSkipReason(lCase.Fault); !lWhy.empty()) GTEST_SKIP() << lWhy;
     const std::string lPrimes = PrimesText(kPrimes);
     TTempDir lLogs, lReference, lDir;
     lReference.Write("primes.txt", lPrimes);
@@ -61,7 +61,7 @@ TEST_P(ProcessFault, RunStopsWithTheMessageAndLeavesTheLinesBeforeTheFailure) {
     const int lFailed = static_cast<int>(std::count(lLog.begin(), lLog.end(), '\n'));
     ASSERT_GT(lFailed, 0);
     ASSERT_LE(lFailed, lModel.Steps());
-    std::map<std::string, std::string> lNow;  // not read through the link: /dev/full never ends
+    std::map<std::string, std::string> lNow;  // a full disk: the file under the full one
     for (const std::string& f : ReportFileNames()) lNow[f] = f == lFile ? lFault.Content() : lDir.Read(f);
     bool lMatched = false;
     const std::vector<std::string> lOrder = lModel.Appends(lFailed);

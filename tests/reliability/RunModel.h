@@ -12,6 +12,7 @@
 #include "Analysis.h"
 #include "FakeWindow.h"
 #include "Process.h"
+#include "ReportFiles.h"
 #include "TempDir.h"
 
 namespace quillomar::test {
@@ -41,10 +42,12 @@ public:
 
     // The files a step appends to, in the order of its appends.
     std::vector<std::string> Appends(int aStep) const {
-        const char* lUpDown = fDown.at(static_cast<size_t>(aStep - 1)) ? "FlowDownPrimes.txt" : "FlowUpPrimes.txt";
-        return {"ShortPrimes.txt", "LongPrimes.txt", "LongPrimes.txt",        "FlowPrimes.txt",
-                lUpDown,           "FlowReversePrimes.txt", "FlowPrimes.txt", lUpDown,
-                "FlowReversePrimes.txt", "FlowPurePrimes.txt"};
+        const char lLastSign = fDown.at(static_cast<size_t>(aStep - 1)) ? 'v' : '^';
+        std::vector<std::string> lFiles;
+        for (const TStepAppend& lAppend : kStepAppends) {
+            lFiles.emplace_back(ReportFileName(StepAppendFile(lAppend, lLastSign)));
+        }
+        return lFiles;
     }
 
     // The first step after aStep that appends to aName; 0 when none does.
@@ -91,7 +94,10 @@ public:
 
 private:
     static bool HasHeader(const std::string& aName) {
-        return aName != "FlowPurePrimes.txt" && aName != "Odds.txt";
+        for (const TReportFileInfo& lInfo : kReportFiles) {
+            if (lInfo.Name == aName) return !lInfo.Header.empty();
+        }
+        return false;
     }
     int LinesPerStep(const std::string& aName, int aStep) const {
         int n = 0;

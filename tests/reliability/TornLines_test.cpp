@@ -101,7 +101,7 @@ TEST(TornWrite, AWriteCutShortIsTakenBack) {
     int lStatus = 0;
     ::waitpid(lPid, &lStatus, 0);
     ASSERT_TRUE(WIFEXITED(lStatus));
-    EXPECT_EQ(WEXITSTATUS(lStatus), EFBIG);
+    EXPECT_EQ(WEXITSTATUS(lStatus), 223);  // EFBIG: ERROR_FILE_TOO_LARGE
     EXPECT_EQ(lDir.Read("f.txt"), "whole\r\n");
     TTextFile lFile;
     lFile.AssignFile(lDir.File("f.txt"));

@@ -1,10 +1,10 @@
-// The window's guard under mid-run faults: a report file deleted, replaced
-// by a link to /dev/full or made read-only in the middle of a run started by
+// The window's guard under mid-run faults: a report file deleted, covered
+// by a file of a full file system or made read-only in the middle of a run started by
 // a click on Start. The error box shows the exact message once, the window
 // stays usable (the arrows still step the number field), Start stays
 // pressed and disabled until Pause, and Pause then Start repeats the failed
 // step and finishes the run. Runs through unprivileged.sh for the read-only
-// case.
+// case, as root for the full disk.
 #include <QtTest>
 
 #include <QLineEdit>
@@ -66,7 +66,7 @@ private Q_SLOTS:
         QFETCH(TFault, fault);
         QFETCH(QString, file);
         QFETCH(QString, message);
-        if (!FaultPossible(fault)) QSKIP("root writes read-only files; run through unprivileged.sh");
+        if (const std::string lWhy = FaultSkipReason(fault); !lWhy.empty()) QSKIP(lWhy.c_str());
         const std::string lFile = file.toStdString();
         const std::string lPrimes = PrimesText(40);
         const TRunModel lModel = ReferenceRun(lPrimes);
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(lFirst->text(), QStringLiteral("3"));
         std::map<std::string, std::string> lAtFailure;
         for (const std::string& f : ReportFileNames()) {
-            lAtFailure[f] = f != lFile ? lDir.Read(f) : lFault.Content();  // never read through the link
+            lAtFailure[f] = f != lFile ? lDir.Read(f) : lFault.Content();  // the file under the full one
         }
 
         lFault.Remove();

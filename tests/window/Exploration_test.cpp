@@ -153,7 +153,8 @@ private Q_SLOTS:
         TTempDir lOther;
         lOther.Write("primes.txt", fDir->Read("primes.txt"));
         RunCompanion({QStringLiteral("run")}, QString::fromStdString(lOther.Path()));
-        for (const char* lName : kReportFiles) {
+        for (const quillomar::TReportFileInfo& lFile : quillomar::kReportFiles) {
+            const char* lName = lFile.Name;
             if (QByteArray(lName) == "Odds.txt") continue;
             QVERIFY2(ReadFile(QString::fromStdString(fDir->File(lName))) == ReadFile(QString::fromStdString(lOther.File(lName))), lName);
         }

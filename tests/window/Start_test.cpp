@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ProgramStart.h"
+#include "ReportFiles.h"
 #include "TempDir.h"
 
 using namespace quillomar::window;
@@ -20,9 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> kReportFiles = {"ShortPrimes.txt",       "LongPrimes.txt",   "FlowPrimes.txt",
-                                            "FlowPurePrimes.txt",    "FlowReversePrimes.txt",
-                                            "FlowUpPrimes.txt",      "FlowDownPrimes.txt", "Odds.txt"};
+const std::set<std::string> kReportFileNames = [] {
+    std::set<std::string> lNames;
+    for (const quillomar::TReportFileInfo& lFile : quillomar::kReportFiles) lNames.insert(lFile.Name);
+    return lNames;
+}();
 
 std::set<std::string> Entries(const fs::path& aFolder) {
     std::set<std::string> lNames;
@@ -74,7 +77,7 @@ private:
         lProgram.setProcessChannelMode(QProcess::ForwardedChannels);
         lProgram.start(QStringLiteral(QUILLOMAR_PROGRAM), aArguments);
         QVERIFY(lProgram.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(HasAll(aExpected, kReportFiles) || lProgram.state() == QProcess::NotRunning, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(HasAll(aExpected, kReportFileNames) || lProgram.state() == QProcess::NotRunning, 120000);
         QCOMPARE(lProgram.state(), QProcess::Running);
         lProgram.terminate();
         QVERIFY(lProgram.waitForFinished(60000));
@@ -199,7 +202,7 @@ private Q_SLOTS:
         TTempDir lHome, lCurrent;
         const fs::path lFolder = fs::path(lHome.Path()) / "Quillomar";
         StartProgram({QStringLiteral("--desktop")}, lHome, lCurrent, lFolder);
-        QCOMPARE(Entries(lFolder), With(kReportFiles, "primes.txt"));
+        QCOMPARE(Entries(lFolder), With(kReportFileNames, "primes.txt"));
         QCOMPARE(lHome.Read("Quillomar/primes.txt"), PrimesText(kDesktopPrimes));
         QCOMPARE(VisibleEntries(lHome.Path()), std::set<std::string>{"Quillomar"});
         QVERIFY(Entries(lCurrent.Path()).empty());
@@ -209,7 +212,7 @@ private Q_SLOTS:
     void terminalStartWorksInTheCurrentDirectory() {
         TTempDir lHome, lCurrent;
         StartProgram({}, lHome, lCurrent, lCurrent.Path());
-        QCOMPARE(Entries(lCurrent.Path()), kReportFiles);
+        QCOMPARE(Entries(lCurrent.Path()), kReportFileNames);
         QVERIFY(VisibleEntries(lHome.Path()).empty());
     }
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ControlNames.h"
+#include "ReportFiles.h"
 #include "TempDir.h"
 #include "TestForm.h"
 
@@ -45,10 +46,6 @@ public:
 private:
     std::vector<TShownError>& fErrors;
 };
-
-inline const char* const kReportFiles[] = {"ShortPrimes.txt",       "LongPrimes.txt",   "FlowPrimes.txt",
-                                           "FlowPurePrimes.txt",    "FlowReversePrimes.txt",
-                                           "FlowUpPrimes.txt",      "FlowDownPrimes.txt", "Odds.txt"};
 
 // Runs the command-line companion in aDirectory and returns its output.
 inline QByteArray RunCompanion(const QStringList& aArguments, const QString& aDirectory, int* aExitCode = nullptr) {
@@ -143,7 +140,8 @@ protected:
         int lExit = -1;
         RunCompanion({QStringLiteral("run")}, QString::fromStdString(lOther.Path()), &lExit);
         QCOMPARE(lExit, 0);
-        for (const char* lName : kReportFiles) {
+        for (const quillomar::TReportFileInfo& lFile : quillomar::kReportFiles) {
+            const char* lName = lFile.Name;
             const QByteArray lMine = ReadFile(QString::fromStdString(fDir->File(lName)));
             const QByteArray lTheirs = ReadFile(QString::fromStdString(lOther.File(lName)));
             if (lMine != lTheirs) QFAIL(qPrintable(QStringLiteral("%1 differs from the companion's").arg(lName)));

@@ -1,0 +1,20 @@
+// Opening the files the system reads and writes. Only regular files are
+// opened: a FIFO, a socket or a device in a file's place is refused with
+// "File access denied" at once instead of blocking the open or the first
+// read or write. Files written are never opened through a symbolic link.
+#pragma once
+
+#include <string>
+
+#include "FileHandle.h"
+
+namespace quillomar {
+
+enum class TLinks { Follow, Refuse };
+
+// Opens the regular file aPath with the open(2) flags aFlags (close-on-exec
+// added); with TLinks::Refuse a symbolic link in the last component is
+// refused. EInOutError with the code of the failure.
+TFileHandle OpenRegular(const std::string& aPath, int aFlags, TLinks aLinks);
+
+}  // namespace quillomar
