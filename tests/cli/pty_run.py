@@ -3,12 +3,9 @@
 pseudo-terminal, as a user at a terminal would, and prints the screen lines
 that remain once carriage returns and erase-line sequences have acted.
 
-Usage: pty_run.py [--interrupt-after TEXT] [--fifo PATH --feed FILE] -- COMMAND...
+Usage: pty_run.py [--interrupt-after TEXT] -- COMMAND...
 
 --interrupt-after TEXT: type Ctrl-C once TEXT has appeared on the terminal.
---fifo PATH --feed FILE: the command reads the FIFO PATH; once it has opened
-    it (the open for writing returns), type Ctrl-C, then write FILE into the
-    FIFO and close it.
 --transcript FILE: keep the raw bytes the terminal received.
 The exit status is the command's (128 + signal when a signal ended it).
 """
@@ -51,8 +48,6 @@ def screen_lines(data):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--interrupt-after")
-    parser.add_argument("--fifo")
-    parser.add_argument("--feed")
     parser.add_argument("--transcript")
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
@@ -69,12 +64,6 @@ def main():
             os.execvp(args.command[0], args.command)
         finally:
             os._exit(127)
-
-    if args.fifo:
-        with open(args.fifo, "wb") as fifo:  # returns once the command has opened it
-            os.write(master, b"\x03")
-            with open(args.feed, "rb") as feed:
-                fifo.write(feed.read())
 
     received = b""
     interrupted = args.interrupt_after is None
