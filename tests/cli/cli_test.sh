@@ -38,12 +38,19 @@ check "no progress off a terminal" 0 "$(wc -c < err.txt)"
 check "pure flow" "$(printf 'v^\r\nvv^\r')" "$(head -2 FlowPurePrimes.txt)"
 cd ..
 
-# Ctrl-C acts as Pause: the step in progress completes, exit 130.
+# Ctrl-C acts as Pause: the step in progress completes, exit 130. The log
+# comes through a pipe: once 100 lines have come the run is under way, and
+# it cannot get further ahead of them than the pipe holds.
 mkdir interrupted && cd interrupted && "$CLI" primes 20000 > primes.txt
-"$CLI" run > out.txt 2> err.txt &
+mkfifo log
+"$CLI" run > log 2> err.txt &
 pid=$!
-sleep 1
-kill -INT $pid
+seen=0
+while IFS= read -r line; do
+    printf '%s\n' "$line" >> out.txt
+    seen=$((seen + 1))
+    [ $seen -eq 100 ] && kill -INT $pid
+done < log
 wait $pid; check "interrupted status" 130 $?
 lines=$(wc -l < out.txt)
 check "interrupted before the end" 1 "$((lines > 0 && lines < 19999))"
