@@ -12,6 +12,7 @@ cmake --build build -j"$JOBS"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLOMAR_SANITIZE=ON
 cmake --build build-asan -j"$JOBS"
-# The sanitizer build runs the unit and window tests; the end-to-end,
-# fuzzing and long reliability suites run once, in the normal build.
+# The sanitizer build runs every test but the end-to-end test (label e2e),
+# the fuzzers (fuzz) and the slow reliability tests (slow: the kill test and
+# the monkey test), which run once, in the normal build.
 (cd build-asan && ctest -j"$JOBS" --output-on-failure --timeout 900 -LE 'e2e|fuzz|slow')

@@ -2,9 +2,10 @@
 // (10,000 by default) started from the window's Start button against
 // `quillomar-cli run` over the same primes.txt, checks that both make the
 // same report files, and measures what one log line costs as the log grows.
-// Prints the figures, the window / cli ratio beside the 1.3 it should stay
-// under; the exit status is 0 unless something failed to run. Temporary files go to
-// $TMPDIR; run.sh puts them in /dev/shm when it has room.
+// Prints the figures, the ratio of the two runs beside the bound of 1.3 it
+// is compared with; the exit status is 0 unless something failed to run.
+// Temporary files go to $TMPDIR; run.sh puts them in /dev/shm when it has
+// room.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -10,13 +10,9 @@ if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ] && [ "$(df -Pm /dev/shm | awk 'NR==2{
 fi
 echo "== offscreen"
 QT_QPA_PLATFORM=offscreen "$BENCH" "$@"
-if command -v Xvfb >/dev/null; then
+source "$(dirname "$0")/../../tests/xvfb.sh"
+trap xvfb_stop EXIT
+if command -v Xvfb >/dev/null && xvfb_start; then
   echo "== Xvfb"
-  FD_FILE=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$FD_FILE" 2>/dev/null &
-  XVFB=$!
-  for _ in $(seq 100); do [ -s "$FD_FILE" ] && break; sleep 0.05; done
-  DISPLAY=:$(cat "$FD_FILE") QT_QPA_PLATFORM=xcb "$BENCH" "$@"
-  kill "$XVFB"; wait "$XVFB" 2>/dev/null
-  rm -f "$FD_FILE"
+  QT_QPA_PLATFORM=xcb "$BENCH" "$@"
 fi

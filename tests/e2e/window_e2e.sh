@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End-to-end test of the installed Quillomar window (issue 3).
+# End-to-end test of the installed Quillomar window.
 #   window_e2e.sh --build-dir DIR --clipboard E2E_CLIPBOARD --artifacts DIR
 # Installs the build into a temporary prefix (cmake --install), starts Xvfb on
 # a free display, runs PREFIX/bin/Quillomar in a working directory and drives
@@ -14,7 +14,14 @@
 #   4. typing a number into edtFirst, the arrows, and a sibling search whose
 #      edtSibiles text equals `quillomar-cli siblings`.
 # Screenshots go to the artifacts directory.
+#
+# The script never waits a guessed time: it reads what the window did from
+# the report files and, through E2E_CLIPBOARD, from the text of a line edit
+# copied with Ctrl+C. The window handles the events it is sent in order, so
+# once a marker typed into the number field comes back through the
+# clipboard, every click and key sent before it has been handled.
 set -euo pipefail
+source "$(dirname "$0")/../xvfb.sh"
 
 BUILD_DIR= CLIPBOARD= ARTIFACTS=
 while [ $# -gt 0 ]; do
@@ -32,11 +39,11 @@ done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quillomar-e2e-XXXXXX")
 PREFIX=$WORK/prefix
-APP_PID= XVFB_PID=
+APP_PID=
 cleanup() {
   set +e
   if [ -n "$APP_PID" ]; then kill "$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null; fi
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
+  xvfb_stop
   rm -rf "$WORK"
   return 0
 }
@@ -67,13 +74,7 @@ case $NO_DISPLAY_OUT in *"no display"*"quillomar-cli run"*) ;; *) fail "no-displ
 [ ! -e "$WORK/ShortPrimes.txt" ] || fail "Quillomar without a display created report files"
 
 step "start Xvfb"
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=:$(head -1 "$WORK/display")
+xvfb_start || fail "no X server"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR=$WORK/xdg; mkdir -m 700 "$XDG_RUNTIME_DIR"
 echo "display $DISPLAY"
@@ -84,12 +85,11 @@ shot() { import -window root "$ARTIFACTS/$1.png" 2>/dev/null; }
 start_app() {
   (cd "$1" && exec "$QUILLOMAR") >"$WORK/app.log" 2>&1 &
   APP_PID=$!
-  WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar Magic$' | head -1) || fail "no main window"
+  WID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Quillomar Magic$' | head -1) || fail "no main window"
   [ -n "$WID" ] || fail "no main window"
   local size
   size=$(xwininfo -id "$WID" | awk '/Width:/{w=$2}/Height:/{h=$2}END{print w"x"h}')
   [ "$size" = "941x630" ] || fail "client area is $size, not 941x630"
-  sleep 0.3
 }
 stop_app() {
   kill "$APP_PID" 2>/dev/null || true
@@ -97,30 +97,47 @@ stop_app() {
   APP_PID=
 }
 # A real click at client position x y of the main window.
-click() { xdotool mousemove --window "$WID" "$1" "$2" click 1; sleep 0.15; }
+click() { xdotool mousemove --window "$WID" "$1" "$2" click 1; }
 # Centres of the controls at 96 dpi.
 START="53 607"; PAUSE="134 607"; PARZYSTE="879 609"
 EDT_FIRST="76 511"; LEFT="157 511"; RIGHT="192 511"; SEARCH="250 511"; EDT_SIBILES="480 571"
 
-# The text of a line edit: click it, select all, copy, read the clipboard.
+# The text of the line edit at x y: click it, select all, copy, read the
+# clipboard.
 field_text() {
-  click $1
+  click $1 $2
   xdotool key --clearmodifiers ctrl+a ctrl+c
-  sleep 0.2
   "$CLIPBOARD"
 }
 type_into() {
-  click $1
+  click $1 $2
   xdotool key --clearmodifiers ctrl+a BackSpace
-  xdotool type --delay 30 "$2"
-  sleep 0.2
+  xdotool type --delay 30 "$3"
+}
+# Waits until the line edit at x y shows the text $3 (two minutes at most:
+# a window that never shows it fails).
+wait_field() {
+  local got= i
+  for i in $(seq 1200); do
+    got=$(field_text $1 $2)
+    [ "$got" = "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "the field at $1,$2 shows '$got', expected '$3'"
+}
+# Returns once the window has handled every event sent before.
+MARKS=0
+settle() {
+  MARKS=$((MARKS + 1))
+  type_into $EDT_FIRST "mark$MARKS"
+  wait_field $EDT_FIRST "mark$MARKS"
 }
 # Waits until the file $1 has $2 lines (max $3 seconds).
 wait_lines() {
   local i
-  for i in $(seq $(( $3 * 20 ))); do
+  for i in $(seq $(( $3 * 10 ))); do
     [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ] && return 0
-    sleep 0.05
+    sleep 0.1
   done
   fail "$1 has $(wc -l <"$1" 2>/dev/null || echo no) lines, expected $2"
 }
@@ -131,14 +148,14 @@ mkdir "$WORK/empty"
 start_app "$WORK/empty"
 shot "01-start"
 click $START
-BOX=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -1) || fail "no error box"
+BOX=$(timeout 120 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -1) || fail "no error box"
 shot "02-error-box"
 # Its caption is the application title; its text, icon and button are
 # checked by the QtTest suite (realMessageBox). Return presses its OK.
 [ "$(xdotool getwindowname "$BOX")" = "Quillomar" ] || fail "error box caption"
 xdotool windowfocus --sync "$BOX" 2>/dev/null || true
 xdotool key --clearmodifiers Return
-for _ in $(seq 40); do xdotool search --onlyvisible --name '^Quillomar$' >/dev/null 2>&1 || break; sleep 0.05; done
+for _ in $(seq 1200); do xdotool search --onlyvisible --name '^Quillomar$' >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --name '^Quillomar$' >/dev/null 2>&1 && fail "the error box did not close on Return"
 xwininfo -id "$WID" >/dev/null 2>&1 || fail "the window closed after the error"
 kill -0 "$APP_PID" || fail "the program ended after the error"
@@ -152,8 +169,8 @@ cp "$WORK/run/primes.txt" "$WORK/cli/primes.txt"
 (cd "$WORK/cli" && "$CLI" run >/dev/null)
 start_app "$WORK/run"
 click $START
-wait_lines "$WORK/run/FlowPurePrimes.txt" 299 60
-sleep 0.5
+# A step ends with its line of FlowPurePrimes.txt: then every file is whole.
+wait_lines "$WORK/run/FlowPurePrimes.txt" 299 300
 shot "03-after-run"
 import -window "$WID" "$ARTIFACTS/window.png" 2>/dev/null || true
 for f in ShortPrimes LongPrimes FlowPrimes FlowPurePrimes FlowReversePrimes FlowUpPrimes FlowDownPrimes Odds; do
@@ -165,12 +182,14 @@ echo "report files equal quillomar-cli run's"
 step "Pause, Parzyste, Pause"
 click $PAUSE
 click $PARZYSTE
-sleep 0.5
+wait_lines "$WORK/run/Odds.txt" 3 300
 click $PAUSE
-sleep 0.3
+settle
 ODDS_LINES=$(wc -l <"$WORK/run/Odds.txt")
-[ "$ODDS_LINES" -ge 1 ] || fail "Odds.txt is empty after the listing"
-sleep 0.5
+# A listing still going would write a line between the handling of two
+# markers.
+settle
+settle
 [ "$(wc -l <"$WORK/run/Odds.txt")" -eq "$ODDS_LINES" ] || fail "the listing did not stop on Pause"
 awk -v n="$ODDS_LINES" 'BEGIN{ for (l = 0; l < n; l++) { s = ""; for (k = 1; k <= 10; k++) s = s " " (2 + 2 * (10 * l + k - 1)); printf "%s\r\n", s } }' >"$WORK/odds.expected"
 cmp "$WORK/run/Odds.txt" "$WORK/odds.expected" || fail "Odds.txt does not hold the even numbers ten to a line"
@@ -179,23 +198,17 @@ shot "04-after-listing"
 
 # 4. The number field, the arrows and the search.
 step "arrows and search"
-type_into "$EDT_FIRST" "3"
+type_into $EDT_FIRST "3"
 click $RIGHT
-[ "$(field_text "$EDT_FIRST")" = "5" ] || fail "Right after 3 did not give 5"
+wait_field $EDT_FIRST "5"   # Right after 3
 click $LEFT
 click $LEFT
-[ "$(field_text "$EDT_FIRST")" = "2" ] || fail "Left twice after 5 did not give 2"
-type_into "$EDT_FIRST" "3"
+wait_field $EDT_FIRST "2"   # Left twice after 5
+type_into $EDT_FIRST "3"
 click $SEARCH
 EXPECTED=$(cd "$WORK/cli" && "$CLI" siblings 3 | sed -n 3p)
-GOT=
-for _ in $(seq 100); do
-  GOT=$(field_text "$EDT_SIBILES")
-  [ "$GOT" = "$EXPECTED" ] && break
-  sleep 0.1
-done
-[ "$GOT" = "$EXPECTED" ] || fail "edtSibiles: '$GOT', quillomar-cli siblings 3: '$EXPECTED'"
-echo "search for 3: ${#GOT} characters, equal to quillomar-cli siblings 3"
+wait_field $EDT_SIBILES "$EXPECTED"   # what quillomar-cli siblings 3 prints
+echo "search for 3: ${#EXPECTED} characters, equal to quillomar-cli siblings 3"
 shot "05-after-search"
 click $SEARCH   # releases the toggle
 stop_app

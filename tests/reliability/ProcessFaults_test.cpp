@@ -1,10 +1,8 @@
-// The faults of a running quillomar-cli, put in place at a moment the test
-// does not choose exactly: the run stops with the message on standard error
-// and exit status 1, every report file holds whole lines, exactly those of
-// the undisturbed run up to the failing append, and once the fault is gone a
-// fresh run writes the undisturbed run's bytes again.
-#include <sys/stat.h>
-
+// The faults of a running quillomar-cli, put in place while the run is
+// stopped a quarter of the way in: the run stops with the message on standard
+// error and exit status 1, every report file holds whole lines, exactly those
+// of the undisturbed run up to the failing append, and once the fault is
+// gone a fresh run writes the undisturbed run's bytes again.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -25,11 +23,6 @@ int RunToEnd(const std::string& aDirectory, const TTempDir& aLogs) {
     return lRun.ExitCode();
 }
 
-off_t SizeOf(const std::string& aPath) {
-    struct stat lStat {};
-    return ::stat(aPath.c_str(), &lStat) == 0 ? lStat.st_size : 0;
-}
-
 class ProcessFault : public ::testing::TestWithParam<std::tuple<TFaultCase, std::string>> {};
 
 TEST_P(ProcessFault, RunStopsWithTheMessageAndLeavesTheLinesBeforeTheFailure) {
@@ -43,21 +36,22 @@ TEST_P(ProcessFault, RunStopsWithTheMessageAndLeavesTheLinesBeforeTheFailure) {
 
     lDir.Write("primes.txt", lPrimes);
     const TFaultOn lFault(lCase.Fault, lDir.File(lFile));
+    std::string lLog;
     {
-        TChild lRun({CliPath(), "run"}, lDir.Path(), lLogs.File("out"), lLogs.File("err"));
-        // A quarter of the steps in (the short records are 31 bytes each).
-        while (SizeOf(lDir.File("ShortPrimes.txt")) < 31 * (kPrimes / 4)) {
-            ASSERT_FALSE(lRun.Ended()) << "the run ended before the fault";
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        TChild lRun({CliPath(), "run"}, lDir.Path(), TChild::kLogPipe, lLogs.File("err"));
+        // A quarter of the steps logged; the run cannot be far ahead of its
+        // log, and it stands still while the fault goes in.
+        ASSERT_TRUE(lRun.ReadLines(kPrimes / 4)) << "the run ended before the fault";
+        ASSERT_TRUE(lRun.Stop()) << "the run ended before the fault";
         lFault.Apply();
+        lRun.Continue();
+        lLog = lRun.ReadToEnd();
         EXPECT_EQ(lRun.ExitCode(), 1);
     }
     EXPECT_EQ(lLogs.Read("err"), std::string(lCase.Message) + "\n");
 
     // The last log line belongs to the failed step; which of its appends
-    // to the file failed depends on the moment of the fault.
-    const std::string lLog = lLogs.Read("out");
+    // to the file failed depends on where the run was stopped.
     const int lFailed = static_cast<int>(std::count(lLog.begin(), lLog.end(), '\n'));
     ASSERT_GT(lFailed, 0);
     ASSERT_LE(lFailed, lModel.Steps());

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <iostream>
 #include <random>
-#include <thread>
 
 #include "Errors.h"
 #include "LineGuard.h"
@@ -130,34 +129,30 @@ TEST(KillTest, KilledRunLeavesWholeLinesAndAFreshRunMatches) {
     const std::string lPrimes = PrimesText(kPrimes);
     TTempDir lLogs, lReference;
     lReference.Write("primes.txt", lPrimes);
-    const auto lStart = std::chrono::steady_clock::now();
     {
         TChild lRun({CliPath(), "run"}, lReference.Path(), lLogs.File("out"), lLogs.File("err"));
         ASSERT_EQ(lRun.ExitCode(), 0);
     }
-    const auto lRunTime = std::chrono::steady_clock::now() - lStart;
     const TRunModel lModel(ReadReportFiles(lReference.Path()));
 
+    // The kill comes as soon as a random number of log lines has been
+    // read: the run is then somewhere in the steps just after, at a moment
+    // of a step the test does not choose, and never past its end (the
+    // last quarter is left for what it may be ahead of its log).
     const unsigned lSeed = std::random_device{}();
     std::mt19937 lRandom(lSeed);
-    std::uniform_int_distribution<long long> lMoment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(lRunTime).count());
-    int lSurvived = 0;
+    std::uniform_int_distribution<int> lLine(1, kPrimes * 3 / 4);
     for (int lKill = 1; lKill <= kKills; ++lKill) {
         SCOPED_TRACE("kill " + std::to_string(lKill) + ", seed " + std::to_string(lSeed));
         TTempDir lDir;
         lDir.Write("primes.txt", lPrimes);
         {
-            TChild lRun({CliPath(), "run"}, lDir.Path(), lLogs.File("out"), lLogs.File("err"));
-            std::this_thread::sleep_for(std::chrono::microseconds(lMoment(lRandom)));
-            // The run may end by itself just before the signal lands: then
-            // it exits cleanly and the files are checked all the same.
+            TChild lRun({CliPath(), "run"}, lDir.Path(), TChild::kLogPipe, lLogs.File("err"));
+            ASSERT_TRUE(lRun.ReadLines(lLine(lRandom))) << "the run ended before the kill";
             lRun.Kill(SIGKILL);
-            const int lCode = lRun.ExitCode();
-            EXPECT_TRUE(lCode == -SIGKILL || lCode == 0) << "exit code " << lCode;
-            if (lCode == -SIGKILL) ++lSurvived;
+            EXPECT_EQ(lRun.ExitCode(), -SIGKILL);
         }
-        ASSERT_TRUE(WaitForRelease(lDir.Path())) << "the files stay locked after the kill";
+        ASSERT_TRUE(WaitForRelease(lDir.Path())) << "the files cannot be locked after the kill";
         ExpectWholeLines(lDir.Path(), lModel, lKill);
         if (lKill % kFreshRunEvery == 0) {
             TChild lRun({CliPath(), "run"}, lDir.Path(), lLogs.File("out"), lLogs.File("err"));
@@ -165,8 +160,7 @@ TEST(KillTest, KilledRunLeavesWholeLinesAndAFreshRunMatches) {
             for (const std::string& f : ReportFileNames()) EXPECT_EQ(lDir.Read(f), lModel.File(f)) << f;
         }
     }
-    std::cout << "kills during a run: " << lSurvived << " of " << kKills << " (seed " << lSeed << ")\n";
-    RecordProperty("kills", lSurvived);
+    std::cout << "seed " << lSeed << "\n";
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "Analysis.h"
 #include "Errors.h"
 #include "ErrorOf.h"
@@ -63,26 +61,26 @@ TEST(TwoInstances, SecondCliStartedMidRunIsRefusedAndTheFirstFinishesWhole) {
     const auto lExpected = ReadReportFiles(lReference.Path());
 
     lDir.Write("primes.txt", lPrimes);
-    TChild lFirst({CliPath(), "run"}, lDir.Path(), lLogs.File("out1"), lLogs.File("err1"));
+    TChild lFirst({CliPath(), "run"}, lDir.Path(), TChild::kLogPipe, lLogs.File("err1"));
     int lRefused = 0;
     for (int lAttempt = 1; lAttempt <= kAttempts; ++lAttempt) {
-        // Wait for a few more steps of the first run, then try a second one.
-        const off_t lTarget = 31 * (kPrimes / 2 * lAttempt / kAttempts);
-        while (SizeOf(lDir.File("ShortPrimes.txt")) < lTarget && !lFirst.Ended()) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_FALSE(lFirst.Ended()) << "the first run ended before attempt " << lAttempt;
+        // A few more steps of the first run, which then stands still while
+        // a second one tries.
+        ASSERT_TRUE(lFirst.ReadLines(kPrimes / 2 * lAttempt / kAttempts))
+            << "the first run ended before attempt " << lAttempt;
+        ASSERT_TRUE(lFirst.Stop()) << "the first run ended before attempt " << lAttempt;
         const std::vector<off_t> lBefore = Sizes(lDir.Path());
-        TChild lSecond({CliPath(), "run"}, lDir.Path(), lLogs.File("out2"), lLogs.File("err2"));
-        EXPECT_EQ(lSecond.ExitCode(), 1);
+        {
+            TChild lSecond({CliPath(), "run"}, lDir.Path(), lLogs.File("out2"), lLogs.File("err2"));
+            EXPECT_EQ(lSecond.ExitCode(), 1);
+        }
         EXPECT_EQ(lLogs.Read("err2"), "I/O error 32.\n");
         EXPECT_EQ(lLogs.Read("out2"), "");
-        const std::vector<off_t> lAfter = Sizes(lDir.Path());
-        for (size_t i = 0; i < lAfter.size(); ++i) {
-            EXPECT_GE(lAfter[i], lBefore[i]) << ReportFileNames()[i] << " shrank at attempt " << lAttempt;
-        }
+        EXPECT_EQ(Sizes(lDir.Path()), lBefore) << "the second run changed a file at attempt " << lAttempt;
+        lFirst.Continue();
         ++lRefused;
     }
+    lFirst.ReadToEnd();
     EXPECT_EQ(lFirst.ExitCode(), 0);
     EXPECT_EQ(lRefused, kAttempts);
     for (const std::string& f : ReportFileNames()) EXPECT_EQ(lDir.Read(f), lExpected.at(f)) << f;

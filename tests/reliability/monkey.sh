@@ -6,23 +6,28 @@
 # must not crash, no error box may appear, and the seven analysis report
 # files must be byte-identical to those of quillomar-cli run.
 #
-# monkey.sh QUILLOMAR QUILLOMAR-CLI [PRIMES [ACTIONS]]
-# MONKEY_SEED repeats a run.
+# monkey.sh QUILLOMAR QUILLOMAR-CLI CLIPBOARD [PRIMES [ACTIONS]]
+# CLIPBOARD prints the X clipboard (e2e_clipboard). MONKEY_SEED repeats a run.
+#
+# Where the script must know that the window has handled every click and key
+# sent so far, it types a marker into the number field, copies it, and waits
+# for the marker to come back through the clipboard.
 set -u
 app=$1
 cli=$2
-primes=${3:-5000}
-actions=${4:-3000}
+clipboard=$3
+primes=${4:-5000}
+actions=${5:-3000}
 seed=${MONKEY_SEED:-$(( $(od -An -N2 -tu2 /dev/urandom) ))}
 RANDOM=$seed
 echo "monkey: $primes primes, $actions actions, seed $seed"
 
+source "$(dirname "$0")/../xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,17 +44,12 @@ mkdir "$work/ref" "$work/run"
 cp "$work/ref/primes.txt" "$work/run/primes.txt"
 (cd "$work/ref" && "$cli" run > /dev/null) || fail "quillomar-cli run"
 
-# Xvfb picks a free display and tells it on fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+xvfb_start || fail "no X server"
 export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_SCALE_FACTOR=1
 
 (cd "$work/run" && exec "$app") > "$work/app.log" 2>&1 &
 app_pid=$!
-win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillomar Magic$' | head -1)
+win=$(timeout 120 xdotool search --sync --onlyvisible --name '^Quillomar Magic$' | head -1)
 [ -n "$win" ] || fail "the window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 dx=$((WIDTH - 941))  # right-anchored controls move with the right edge
@@ -94,6 +94,22 @@ check_alive() {
     local box
     box=$(error_box)
     [ -z "$box" ] || fail "an error box appeared"
+}
+
+# Returns once the window has handled every event sent before.
+syncs=0
+app_sync() {
+    syncs=$((syncs + 1))
+    local marker="sync$syncs"
+    xdotool mousemove --window "$win" $(point edtFirst) mousedown 1 mouseup 1 key --delay 0 ctrl+a BackSpace \
+        type --delay 0 "$marker" > /dev/null 2>&1
+    xdotool key --delay 0 ctrl+a ctrl+c > /dev/null 2>&1
+    for _ in $(seq 1200); do
+        [ "$("$clipboard" 2> /dev/null)" = "$marker" ] && return 0
+        check_alive
+        sleep 0.1
+    done
+    fail "the window did not take the marker $marker in two minutes"
 }
 
 clicks=0
@@ -151,8 +167,7 @@ while [ "$done_actions" -lt "$actions" ]; do
     [ "$before" -lt "$primes" ] && during_run=$((during_run + 25))
     # Each batch ends with Pause, so the run rests while the next one is
     # made up.
-    xdotool "${cmd[@]}" mousemove --window "$win" $(point btnPause) mousedown 1 mouseup 1 sleep 0.02 \
-        > /dev/null 2>&1
+    xdotool "${cmd[@]}" mousemove --window "$win" $(point btnPause) mousedown 1 mouseup 1 > /dev/null 2>&1
     clicks=$((clicks + 1))
     check_alive
     # The run is spread over the actions: ahead of an even pace, the next
@@ -170,24 +185,31 @@ while [ "$done_actions" -lt "$actions" ]; do
 done
 echo "monkey: $clicks clicks and $keys key presses; $during_run of $actions actions before the list was exhausted"
 
-# Pause and Start until the list is exhausted: header plus one line per prime
-# from the second on.
-want=$primes
-for round in $(seq 40); do
-    [ "$(shortlines)" -ge "$want" ] && break
-    xdotool mousemove --window "$win" $(point btnPause) click 1 sleep 0.2 \
+# Pause and Start until the list is exhausted: each step ends with its line
+# of FlowPurePrimes.txt. A run that goes on writes at least one step between
+# the handling of two markers, so a count that stays the same over two of
+# them means a stopped run, which Pause and Start resume.
+want=$((primes - 1))
+purelines() { wc -l < "$work/run/FlowPurePrimes.txt" 2>/dev/null || echo 0; }
+rounds=0
+while :; do
+    before=$(purelines)
+    [ "$before" -ge "$want" ] && break
+    app_sync
+    app_sync
+    after=$(purelines)
+    [ "$after" -ge "$want" ] && break
+    [ "$after" -gt "$before" ] && continue
+    rounds=$((rounds + 1))
+    [ $rounds -le 40 ] || fail "the run did not finish: $after of $want steps after 40 rounds of Pause and Start"
+    xdotool mousemove --window "$win" $(point btnPause) click 1 \
             mousemove --window "$win" $(point btnStart) click 1 > /dev/null 2>&1
-    for _ in $(seq 100); do
-        [ "$(shortlines)" -ge "$want" ] && break
-        sleep 0.1
-    done
-    check_alive
 done
-[ "$(shortlines)" -ge "$want" ] || fail "the run did not finish: $(shortlines) of $want lines"
 # Pause ends an even-number listing that may still run.
-xdotool mousemove --window "$win" $(point btnPause) click 1 sleep 0.5 > /dev/null 2>&1
+xdotool mousemove --window "$win" $(point btnPause) click 1 > /dev/null 2>&1
+app_sync
 check_alive
 for f in $files; do
     cmp -s "$work/ref/$f.txt" "$work/run/$f.txt" || fail "$f.txt differs from quillomar-cli run's: $(cmp "$work/ref/$f.txt" "$work/run/$f.txt" 2>&1)"
 done
-echo "monkey: passed after $round rounds of Pause and Start; the seven files match quillomar-cli run's"
+echo "monkey: passed after $rounds rounds of Pause and Start; the seven files match quillomar-cli run's"
