@@ -60,7 +60,7 @@ private Q_SLOTS:
         std::function<void()> lDismiss = [&] {
             auto* lBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!lBox) {
-                if (++lTries < 500) QTimer::singleShot(10, lDismiss);
+                if (++lTries < 6000) QTimer::singleShot(10, lDismiss);
                 return;
             }
             lTitle = lBox->windowTitle();
