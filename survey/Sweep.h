@@ -10,11 +10,13 @@
 // The states of all later steps before index k follow from those before
 // k + 1 by one placement, together with step k + 1 itself in state 0. They
 // are kept as a histogram, sorted by state: the states <= 0 and those > 0
-// each stay in order under a placement, so one merge gives the next.
+// each stay in order under a placement, so one merge gives the next. Within
+// each of the two runs the states are distinct, so equal states can only
+// meet across them.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -24,67 +26,102 @@ namespace quillomar::survey {
 
 class TSweep {
 public:
+    // Sorted by state, each state once; a count is at most the number of indexes.
     using THistogram = std::vector<std::pair<int64_t, uint64_t>>;
 
-    TSweep() = default;
-    // Starts from the states of the steps above: sorted, each state once.
-    explicit TSweep(THistogram aHistogram) : fHistogram(std::move(aHistogram)) {}
-
+    TSweep() { Reserve(64); }
+    // Starts from the states of the steps above.
+    explicit TSweep(const THistogram& aHistogram) {
+        Reserve(aHistogram.size() + 64);
+        for (const auto& [s, c] : aHistogram) {
+            fState[fSize] = s;
+            fCount[fSize] = static_cast<uint32_t>(c);
+            ++fSize;
+        }
+    }
 
     // For index k: returns its sibling count, given its step's least
     // positive state aMinPositive, among the steps in the histogram; then
     // adds step k in state 0 and places aValue, the value of index k, for
     // every state: the histogram then holds the states before k - 1.
     uint64_t CountAndPlace(int64_t aMinPositive, int64_t aValue) {
-        const auto n = fHistogram.size();
-        const TEntry* h = fHistogram.data();
-        // The states <= 0 come first.
-        size_t p = static_cast<size_t>(std::partition_point(h, h + n, [](const TEntry& e) { return e.first <= 0; }) - h);
+        const size_t n = fSize;
+        if (fState.size() < n + 3) Reserve(2 * n + 3);
+        const int64_t* const s = fState.data();
+        const uint32_t* const c = fCount.data();
         const int64_t lLow = aMinPositive == kInfinity ? kNoState : 1 - aMinPositive;
+        // The states <= 0 come first; those in [lLow, 0] are the siblings.
+        size_t p = 0;
         uint64_t lCount = 0;
-        for (size_t j = p; j > 0 && h[j - 1].first >= lLow; --j) lCount += h[j - 1].second;
+        for (size_t j = 0; j < n; ++j) {
+            const auto lUp = static_cast<uint32_t>(s[j] <= 0);
+            const auto lIn = lUp & static_cast<uint32_t>(s[j] >= lLow);
+            p += lUp;
+            lCount += c[j] & (0u - lIn);
+        }
 
-        // The states <= 0 with step k's 0 among them, each placed up.
-        fUp.assign(h, h + p);
-        if (p > 0 && fUp.back().first == 0) {
-            ++fUp.back().second;
+        // Both runs placed, each ended by a state no step reaches: the
+        // states <= 0 with step k's 0 among them, placed up, then those > 0,
+        // placed down.
+        int64_t* const ws = fWorkState.data();
+        uint32_t* const wc = fWorkCount.data();
+        for (size_t j = 0; j < p; ++j) {
+            ws[j] = s[j] + aValue;
+            wc[j] = c[j];
+        }
+        size_t a = p;
+        if (p > 0 && s[p - 1] == 0) {
+            ++wc[p - 1];
         } else {
-            fUp.emplace_back(0, 1);
+            ws[a] = aValue;
+            wc[a] = 1;
+            ++a;
         }
-        // Merge them with the states > 0 placed down; equal states join.
-        fNext.resize(fUp.size() + (n - p) + 1);
-        TEntry* o = fNext.data();
-        o[0] = {kNoState, 0};  // a state no step has, so that the first entry stands alone
-        size_t w = 1;
-        const TEntry* a = fUp.data();
-        const TEntry* const aEnd = a + fUp.size();
-        const TEntry* b = h + p;
-        const TEntry* const bEnd = h + n;
-        auto lPush = [&](int64_t aState, uint64_t aSteps) {
-            const bool lSame = o[w - 1].first == aState;
-            TEntry& e = o[w - (lSame ? 1 : 0)];
-            e.second = (lSame ? e.second : 0) + aSteps;
-            e.first = aState;
-            w += lSame ? 0 : 1;
-        };
-        while (a != aEnd && b != bEnd) {
-            const int64_t sa = a->first + aValue, sb = b->first - aValue;
-            const bool lTakeA = sa <= sb;
-            lPush(lTakeA ? sa : sb, lTakeA ? a->second : b->second);
-            a += lTakeA ? 1 : 0;
-            b += lTakeA ? 0 : 1;
+        ws[a] = kEnd;
+        wc[a] = 0;
+        const size_t b0 = a + 1;
+        for (size_t j = p; j < n; ++j) {
+            ws[b0 + (j - p)] = s[j] - aValue;
+            wc[b0 + (j - p)] = c[j];
         }
-        for (; a != aEnd; ++a) lPush(a->first + aValue, a->second);
-        for (; b != bEnd; ++b) lPush(b->first - aValue, b->second);
-        fHistogram.assign(o + 1, o + w);
+        const size_t bEnd = b0 + (n - p);
+        ws[bEnd] = kEnd;
+        wc[bEnd] = 0;
+
+        // Merge them into the histogram; equal states join.
+        int64_t* const os = fState.data();
+        uint32_t* const oc = fCount.data();
+        size_t i = 0, k = b0, w = 0;
+        while (i < a || k < bEnd) {
+            // Without a branch: which run goes first follows no pattern.
+            const int64_t sa = ws[i], sb = ws[k];
+            const auto lTakeA = static_cast<uint32_t>(sa <= sb), lTakeB = static_cast<uint32_t>(sb <= sa);
+            os[w] = sa < sb ? sa : sb;
+            oc[w] = (wc[i] & (0u - lTakeA)) + (wc[k] & (0u - lTakeB));
+            ++w;
+            i += lTakeA;
+            k += lTakeB;
+        }
+        fSize = w;
         return lCount;
     }
 
-    size_t Size() const noexcept { return fHistogram.size(); }
+    size_t Size() const noexcept { return fSize; }
 
 private:
-    using TEntry = std::pair<int64_t, uint64_t>;
-    THistogram fHistogram, fNext, fUp;
+    // Above every state a step reaches: the states stay within the values' range.
+    static constexpr int64_t kEnd = std::numeric_limits<int64_t>::max();
+
+    void Reserve(size_t aCapacity) {
+        fState.resize(aCapacity);
+        fCount.resize(aCapacity);
+        fWorkState.resize(aCapacity);
+        fWorkCount.resize(aCapacity);
+    }
+
+    size_t fSize = 0;
+    std::vector<int64_t> fState, fWorkState;
+    std::vector<uint32_t> fCount, fWorkCount;
 };
 
 }  // namespace quillomar::survey

@@ -91,15 +91,39 @@ public:
             }
         }
         // Back up the walked path: the outcome of each state it went through.
-        for (size_t u = t; u-- > 0;) {
-            const uint64_t kk = aIndex - u;
-            const int64_t dd = fPath[u];
-            lTail.Equals += fPath[u + 1] == 0 ? 1 : 0;
-            if (dd > 0 && dd < lTail.MinPositive) lTail.MinPositive = dd;
-            if (kk == fBound) lTail.AtBound = dd;
-            if (kk == fMark) lTail.AtMark = dd;
-            if (kk == 0) lTail.TwoDown = dd > 0;
-            if (kk % kStride == 0) Keep(kk, dd, lTail);
+        // The indexes whose state is noted (the bound, the mark, 0) are
+        // rarely on it: without them, a loop with less to check.
+        const uint64_t lLowest = aIndex + 1 - t;
+        const auto lOn = [&](uint64_t aAt) { return aAt >= lLowest && aAt <= aIndex; };
+        if (t > 0 && (lOn(fBound) || lOn(fMark) || lLowest == 0)) {
+            for (size_t u = t; u-- > 0;) {
+                const uint64_t kk = aIndex - u;
+                const int64_t dd = fPath[u];
+                lTail.Equals += fPath[u + 1] == 0 ? 1 : 0;
+                if (dd > 0 && dd < lTail.MinPositive) lTail.MinPositive = dd;
+                if (kk == fBound) lTail.AtBound = dd;
+                if (kk == fMark) lTail.AtMark = dd;
+                if (kk == 0) lTail.TwoDown = dd > 0;
+                if (kk % kStride == 0) Keep(kk, dd, lTail);
+            }
+        } else {
+            uint32_t lEquals = lTail.Equals;
+            uint64_t lMinPositive = static_cast<uint64_t>(lTail.MinPositive);
+            for (size_t u = t; u-- > 0;) {
+                const uint64_t kk = aIndex - u;
+                const int64_t dd = fPath[u];
+                lEquals += fPath[u + 1] == 0 ? 1 : 0;
+                // dd - 1 as unsigned: the states <= 0 lie above every positive one.
+                const uint64_t lBelow = static_cast<uint64_t>(dd) - 1;
+                lMinPositive = lBelow < lMinPositive - 1 ? lBelow + 1 : lMinPositive;
+                if (kk % kStride == 0) {
+                    lTail.Equals = lEquals;
+                    lTail.MinPositive = static_cast<int64_t>(lMinPositive);
+                    Keep(kk, dd, lTail);
+                }
+            }
+            lTail.Equals = lEquals;
+            lTail.MinPositive = static_cast<int64_t>(lMinPositive);
         }
         aTail = lTail;
         return true;

@@ -5,6 +5,9 @@
 //   bench_survey below [X]      the primes below X (2^32), summary only
 //   bench_survey ratio          the summary of the first 10^7 primes against libprimesieve
 //                               generating them, and 10^5 primes against the balance step
+//   bench_survey csv [N]        the first N primes' rows as CSV and the summary, on standard output
+//   bench_survey mixed [N]      the same for a fixed list of N values: the first primes shuffled,
+//                               some negated, some repeated (to compare outputs across changes)
 //
 // Run one mode per process: the peak resident size is the process's.
 #include <sys/resource.h>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <primesieve.hpp>
@@ -63,10 +67,12 @@ void PrintSummary(const survey::TSummary& s) {
 // CSV rows into a buffer, written to /dev/null a megabyte at a time.
 class TCsv {
 public:
-    TCsv() : fOut(std::fopen("/dev/null", "wb")) { fBuffer.resize(1 << 20); }
+    explicit TCsv(std::FILE* aOut = nullptr) : fOut(aOut ? aOut : std::fopen("/dev/null", "wb")), fOwn(!aOut) {
+        fBuffer.resize(1 << 20);
+    }
     ~TCsv() {
         Flush();
-        std::fclose(fOut);
+        if (fOwn) std::fclose(fOut);
     }
     void Row(const survey::TRow& r) {
         if (fUsed + 128 > fBuffer.size()) Flush();
@@ -94,6 +100,7 @@ private:
         fUsed = 0;
     }
     std::FILE* fOut;
+    bool fOwn;
     std::vector<char> fBuffer;
     size_t fUsed = 0;
 };
@@ -106,6 +113,47 @@ survey::TSummary SurveyCount(uint64_t aCount, bool aRows, unsigned aThreads = 0)
     TCsv lCsv;
     if (aRows) lCallbacks.Row = [&](const survey::TRow& r) { lCsv.Row(r); };
     return survey::Survey(lRange, lCallbacks);
+}
+
+// Every row and the whole summary on standard output.
+void Dump(const survey::TRange& aRange) {
+    survey::TSummary s;
+    {
+        TCsv lCsv(stdout);
+        survey::TCallbacks lCallbacks;
+        lCallbacks.Row = [&](const survey::TRow& r) { lCsv.Row(r); };
+        s = survey::Survey(aRange, lCallbacks);
+    }
+    std::printf("%s %llu %llu %d %lld %lld", s.Range.c_str(), static_cast<unsigned long long>(s.Count),
+                static_cast<unsigned long long>(s.Total), s.Stopped ? 1 : 0, static_cast<long long>(s.MaxAbsDifference),
+                static_cast<long long>(s.MaxAbsDifferencePrime));
+    for (const auto& [d, n] : s.DifferenceCounts) std::printf(" %lld:%llu", static_cast<long long>(d), static_cast<unsigned long long>(n));
+    std::printf(" %llu %lld %llu %d", static_cast<unsigned long long>(s.MaxEquals), static_cast<long long>(s.MaxEqualsPrime),
+                static_cast<unsigned long long>(s.AboveOptimum), s.HasOptimum ? 1 : 0);
+    for (int64_t p : s.NoOptimumFound) std::printf(" !%lld", static_cast<long long>(p));
+    std::printf(" %llu %lld %llu %llu %llu\n", static_cast<unsigned long long>(s.MaxSiblings),
+                static_cast<long long>(s.MaxSiblingsPrime), static_cast<unsigned long long>(s.WalksOutsideWindow),
+                static_cast<unsigned long long>(s.PlacementsWalked), static_cast<unsigned long long>(s.SiblingsThrough));
+}
+
+// The first primes shuffled, about one in eight negated and one in sixteen repeated: a fixed list.
+std::vector<int32_t> Mixed(uint64_t aCount) {
+    std::vector<int32_t> lValues;
+    primesieve::generate_n_primes(aCount, &lValues);
+    uint64_t x = 0x243F6A8885A308D3ULL;
+    auto lNext = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (size_t i = lValues.size(); i > 1; --i) std::swap(lValues[i - 1], lValues[lNext() % i]);
+    for (auto& v : lValues) {
+        const uint64_t r = lNext();
+        if (r % 8 == 0) v = -v;
+        if (r % 16 == 1 && !lValues.empty()) v = lValues[(r >> 8) % lValues.size()];
+    }
+    return lValues;
 }
 
 void Ratio() {
@@ -160,10 +208,19 @@ int main(int argc, char** argv) {
         lRange.Kind = survey::TRange::TKind::Below;
         lRange.Below = lArg(uint64_t{1} << 32);
         PrintSummary(survey::Survey(lRange, {}));
+    } else if (lMode == "csv") {
+        survey::TRange lRange;
+        lRange.Count = lArg(10'000'000);
+        Dump(lRange);
+    } else if (lMode == "mixed") {
+        survey::TRange lRange;
+        lRange.Kind = survey::TRange::TKind::List;
+        lRange.List = Mixed(lArg(1'000'000));
+        Dump(lRange);
     } else if (lMode == "ratio") {
         Ratio();
     } else {
-        std::fprintf(stderr, "usage: bench_survey rows|summary [N] | below [X] | ratio\n");
+        std::fprintf(stderr, "usage: bench_survey rows|summary|csv|mixed [N] | below [X] | ratio\n");
         return 2;
     }
     return 0;
