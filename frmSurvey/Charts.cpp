@@ -66,32 +66,17 @@ QScatterSeries* NewPoints(QChart* aChart, const char* aName, const QString& aCap
     return lSeries;
 }
 
-// A round step for ticks over aSpan: 1, 2 or 5 times a power of ten, about
-// five to ten ticks.
-double NiceStep(double aSpan) {
-    if (!(aSpan > 0) || !std::isfinite(aSpan)) return 1;
-    const double lRough = aSpan / 6;
-    const double lPower = std::pow(10.0, std::floor(std::log10(lRough)));
-    const double lMantissa = lRough / lPower;
-    return (lMantissa < 1.5 ? 1 : lMantissa < 3.5 ? 2 : lMantissa < 7.5 ? 5 : 10) * lPower;
-}
-
-// Ticks at round values (multiples of a round step), whatever the range,
-// zoomed or not: a range from 3 to 179,424,673 is labelled 0, 2e+07, 4e+07
-// and so on, not 3, 3.58849e+07, ...
+// Ticks at round values (see RoundTicks): a range from 3 to 179,424,673 is
+// labelled 0, 2e+07, 4e+07 and so on, not 3, 3.58849e+07, ...
 QValueAxis* NewValueAxis(const QString& aTitle, const char* aFormat) {
     auto* lAxis = new QValueAxis();  // owned by the chart once added
     lAxis->setTitleText(aTitle);
     lAxis->setLabelFormat(QString::fromLatin1(aFormat));
-    lAxis->setTickType(QValueAxis::TicksDynamic);
+    lAxis->setTickCount(6);
     lAxis->setTickAnchor(0);
     lAxis->setMinorTickCount(0);
-    auto lSetStep = [lAxis](qreal aMin, qreal aMax) {
-        const double lStep = NiceStep(aMax - aMin);
-        if (lAxis->tickInterval() != lStep) lAxis->setTickInterval(lStep);
-    };
-    QObject::connect(lAxis, &QValueAxis::rangeChanged, lAxis, lSetStep);
-    lSetStep(lAxis->min(), lAxis->max());
+    QObject::connect(lAxis, &QValueAxis::rangeChanged, lAxis, [lAxis] { RoundTicks(lAxis); });
+    RoundTicks(lAxis);
     return lAxis;
 }
 
@@ -105,13 +90,16 @@ void Attach(QChart* aChart, QAbstractAxis* aX, QAbstractAxis* aY) {
 }
 
 // Series redraw at every change of an axis: only real changes are made.
-template <typename TAxis>
-void SetRangeOf(TAxis* aAxis, double aLow, double aHigh) {
-    if (aAxis->min() != aLow || aAxis->max() != aHigh) aAxis->setRange(aLow, aHigh);
-}
 void SetRange(QAbstractAxis* aAxis, double aLow, double aHigh) {
-    if (auto* lLog = qobject_cast<QLogValueAxis*>(aAxis)) SetRangeOf(lLog, aLow, aHigh);
-    else SetRangeOf(static_cast<QValueAxis*>(aAxis), aLow, aHigh);
+    if (auto* lLog = qobject_cast<QLogValueAxis*>(aAxis)) {
+        if (lLog->min() != aLow || lLog->max() != aHigh) lLog->setRange(aLow, aHigh);
+        return;
+    }
+    auto* lAxis = static_cast<QValueAxis*>(aAxis);
+    if (lAxis->min() == aLow && lAxis->max() == aHigh) return;
+    LeaveRoundTicks(lAxis);
+    lAxis->setRange(aLow, aHigh);
+    RoundTicks(lAxis);  // also when setRange changed nothing it announces
 }
 
 // The buckets merged into groups of neighbours (a power of two of them), at

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QValueAxis>
 #include <QXmlStreamReader>
 #include <sys/stat.h>
 
@@ -511,6 +512,35 @@ void TSurveyWindowTest::zoomWithTheMouseAndReset() {
     QVERIFY(lView->chart()->isZoomed());
     Click(f.Window, "reset_equals");
     QVERIFY(!lView->chart()->isZoomed());
+    // The value axes are ticked at round values, a handful of them, whatever
+    // the range: zoomed deep, shown whole again, and grown by a survey of
+    // many more primes (a tick interval kept from a small range would lay
+    // out millions of ticks).
+    auto CheckTicks = [](QChart* aChart) {
+        for (QAbstractAxis* lAxis : aChart->axes()) {
+            auto* a = qobject_cast<QValueAxis*>(lAxis);
+            if (!a) continue;
+            QCOMPARE(a->tickType(), QValueAxis::TicksDynamic);
+            const double lStep = a->tickInterval();
+            const double lMantissa = lStep / std::pow(10.0, std::floor(std::log10(lStep) + 1e-9));
+            QVERIFY2(std::abs(lMantissa - 1) < 1e-9 || std::abs(lMantissa - 2) < 1e-9 || std::abs(lMantissa - 5) < 1e-9,
+                     qPrintable(QString::number(lStep)));
+            const double lTicks = (a->max() - a->min()) / lStep;
+            QVERIFY2(lTicks >= 3 && lTicks <= 12, qPrintable(QStringLiteral("%1 ticks").arg(lTicks)));
+        }
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QRectF lNow = lView->chart()->plotArea();
+        Drag(lView->viewport(), lView->mapFromScene(lNow.center() - QPointF(20, 20)),
+             lView->mapFromScene(lNow.center() + QPointF(20, 20)));
+    }
+    CheckTicks(lView->chart());
+    Click(f.Window, "reset_equals");
+    CheckTicks(lView->chart());
+    f.SurveyCount(100000, 150);
+    CheckTicks(lView->chart());
+    QCOMPARE(static_cast<QValueAxis*>(lView->chart()->axes(Qt::Horizontal).front())->max(), 1299709.0);
+    f.SurveyCount(200, 150);
 
     // The pattern picture: the band picks a part of the image.
     lTabs->setCurrentIndex(4);
