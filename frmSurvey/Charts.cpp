@@ -183,7 +183,7 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
     auto* lLogAxis = new QLogValueAxis();
     lLogAxis->setTitleText(Captions::AxisSiblings());
     lLogAxis->setBase(10);
-    lLogAxis->setLabelFormat(QStringLiteral("%.0f"));
+    lLogAxis->setLabelFormat(QStringLiteral("%.10g"));  // 0.1 for a mean below 1, 10000000 in full
     lLogAxis->setMinorTickCount(-1);
     lLogAxis->setRange(1, 10);
     fY[kSiblingsChart] = lLogAxis;
