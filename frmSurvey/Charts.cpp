@@ -302,7 +302,9 @@ void TSurveyCharts::UpdateSiblings(const TChartData& aData) {
     if (!fCharts[kSiblingsChart]->isZoomed()) {
         const double lBottom = std::pow(10.0, std::floor(std::log10(lLowest)));
         const double lTop = std::pow(10.0, std::ceil(std::log10(lHighest * 1.05)));
-        SetRange(fY[kSiblingsChart], lBottom, std::max(lTop, lBottom * 10));
+        // A hair below the power of ten: its tick and label stay on the axis
+        // however log10 rounds it (10^-1 is not quite 0.1).
+        SetRange(fY[kSiblingsChart], lBottom * (1 - 1e-9), std::max(lTop, lBottom * 10));
     }
     fSiblingsMean->replace(lMean);
     fSiblingsMax->replace(lMax);
