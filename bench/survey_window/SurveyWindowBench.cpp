@@ -89,6 +89,7 @@ long PeakRssMiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
     QApplication lApplication(argc, argv);
     bool lSynthetic = true;
     bool lBelow = false;
