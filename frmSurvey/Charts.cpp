@@ -123,7 +123,11 @@ constexpr size_t kMaxPoints = 1024;
 void SetXRange(QValueAxis* aAxis, const TChartData& aData, bool aZoomed) {
     const QString lTitle = aData.Ascending() ? Captions::AxisPrime() : Captions::AxisIndex();
     if (aAxis->titleText() != lTitle) aAxis->setTitleText(lTitle);
-    if (aZoomed || aData.Buckets().empty()) return;
+    if (aZoomed) return;
+    if (aData.Buckets().empty()) {  // no rows yet: nothing of the survey before stays
+        SetRange(aAxis, 0, 1);
+        return;
+    }
     const bool lByPrime = aData.Ascending();
     double lLow = aData.Buckets().front().FirstIndex;
     if (lByPrime) lLow = static_cast<double>(aData.Buckets().front().FirstPrime);
