@@ -82,15 +82,14 @@ inline QString Idle() { return QStringLiteral("Wybierz zakres i naciśnij Start.
 inline QString Loading() { return QStringLiteral("Wczytuję…"); }
 inline QString Running() { return QStringLiteral("Przegląd trwa…"); }
 inline QString Stopping() { return QStringLiteral("Zatrzymuję…"); }
-inline QString Progress(quint64 aDone, quint64 aTotal, double aRate, const QString& aLeft) {
-    return QStringLiteral("%L1 z %L2 liczb pierwszych · %L3 na sekundę · zostało %4")
-        .arg(aDone)
-        .arg(aTotal)
-        .arg(aRate, 0, 'f', 0)
-        .arg(aLeft);
+// The survey reports its work in units of its own (the balance steps, the
+// sibling sweep and the rows each count), not in primes: the line shows the
+// share of the work done; the primes come with the end.
+inline QString Progress(double aShare, const QString& aLeft) {
+    return QStringLiteral("%L1 % pracy · zostało %2").arg(aShare * 100, 0, 'f', 1).arg(aLeft);
 }
-inline QString ProgressEnded(quint64 aDone, quint64 aTotal) {
-    return QStringLiteral("%L1 z %L2 liczb pierwszych").arg(aDone).arg(aTotal);
+inline QString ProgressEnded(quint64 aRows, quint64 aTotal) {
+    return QStringLiteral("%L1 z %L2 liczb pierwszych").arg(aRows).arg(aTotal);
 }
 inline QString Done(quint64 aRows, double aSeconds) {
     return QStringLiteral("Gotowe: %L1 wierszy w %L2 s.").arg(aRows).arg(aSeconds, 0, 'f', 2);

@@ -3,10 +3,30 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QValueAxis>
+#include <cmath>
 
 #include "Captions.h"
 
 namespace quillomar::surveywin {
+
+double NiceStep(double aSpan) {
+    if (!(aSpan > 0) || !std::isfinite(aSpan)) return 1;
+    const double lRough = aSpan / 6;
+    const double lPower = std::pow(10.0, std::floor(std::log10(lRough)));
+    const double lMantissa = lRough / lPower;
+    return (lMantissa < 1.5 ? 1 : lMantissa < 3.5 ? 2 : lMantissa < 7.5 ? 5 : 10) * lPower;
+}
+
+void RoundTicks(QValueAxis* aAxis) {
+    const double lStep = NiceStep(aAxis->max() - aAxis->min());
+    if (aAxis->tickInterval() != lStep) aAxis->setTickInterval(lStep);
+    if (aAxis->tickType() != QValueAxis::TicksDynamic) aAxis->setTickType(QValueAxis::TicksDynamic);
+}
+
+void LeaveRoundTicks(QValueAxis* aAxis) {
+    if (aAxis->tickType() != QValueAxis::TicksFixed) aAxis->setTickType(QValueAxis::TicksFixed);
+}
 
 TZoomChartView::TZoomChartView(QChart* aChart, QWidget* aParent) : QChartView(aChart, aParent) {
     setRubberBand(QChartView::RectangleRubberBand);
@@ -16,7 +36,14 @@ TZoomChartView::TZoomChartView(QChart* aChart, QWidget* aParent) : QChartView(aC
 }
 
 void TZoomChartView::ResetZoom() {
+    if (!chart()->isZoomed()) return;
+    QList<QValueAxis*> lAxes;
+    for (QAbstractAxis* lAxis : chart()->axes()) {
+        if (auto* lValue = qobject_cast<QValueAxis*>(lAxis)) lAxes.append(lValue);
+    }
+    for (QValueAxis* lAxis : lAxes) LeaveRoundTicks(lAxis);
     chart()->zoomReset();
+    for (QValueAxis* lAxis : lAxes) RoundTicks(lAxis);
 }
 
 void TZoomChartView::mouseReleaseEvent(QMouseEvent* aEvent) {

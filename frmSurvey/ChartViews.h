@@ -9,7 +9,19 @@
 #include <QRubberBand>
 #include <QWidget>
 
+class QValueAxis;
+
 namespace quillomar::surveywin {
+
+// Ticks at round values: multiples of 1, 2 or 5 times a power of ten, five
+// to ten of them over the axis's range. Qt lays the ticks out for a new range
+// before anyone hears of it, with the interval of the old one (a range grown
+// a million times would get a million ticks): an axis leaves round ticks
+// (FixedTicks) before its range changes, and RoundTicks, connected to
+// rangeChanged, brings them back for the new range.
+double NiceStep(double aSpan);
+void RoundTicks(QValueAxis* aAxis);
+void LeaveRoundTicks(QValueAxis* aAxis);
 
 class TZoomChartView : public QChartView {
 public:

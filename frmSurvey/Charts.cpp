@@ -66,11 +66,17 @@ QScatterSeries* NewPoints(QChart* aChart, const char* aName, const QString& aCap
     return lSeries;
 }
 
+// Ticks at round values (see RoundTicks): a range from 3 to 179,424,673 is
+// labelled 0, 2e+07, 4e+07 and so on, not 3, 3.58849e+07, ...
 QValueAxis* NewValueAxis(const QString& aTitle, const char* aFormat) {
     auto* lAxis = new QValueAxis();  // owned by the chart once added
     lAxis->setTitleText(aTitle);
     lAxis->setLabelFormat(QString::fromLatin1(aFormat));
     lAxis->setTickCount(6);
+    lAxis->setTickAnchor(0);
+    lAxis->setMinorTickCount(0);
+    QObject::connect(lAxis, &QValueAxis::rangeChanged, lAxis, [lAxis] { RoundTicks(lAxis); });
+    RoundTicks(lAxis);
     return lAxis;
 }
 
@@ -84,13 +90,16 @@ void Attach(QChart* aChart, QAbstractAxis* aX, QAbstractAxis* aY) {
 }
 
 // Series redraw at every change of an axis: only real changes are made.
-template <typename TAxis>
-void SetRangeOf(TAxis* aAxis, double aLow, double aHigh) {
-    if (aAxis->min() != aLow || aAxis->max() != aHigh) aAxis->setRange(aLow, aHigh);
-}
 void SetRange(QAbstractAxis* aAxis, double aLow, double aHigh) {
-    if (auto* lLog = qobject_cast<QLogValueAxis*>(aAxis)) SetRangeOf(lLog, aLow, aHigh);
-    else SetRangeOf(static_cast<QValueAxis*>(aAxis), aLow, aHigh);
+    if (auto* lLog = qobject_cast<QLogValueAxis*>(aAxis)) {
+        if (lLog->min() != aLow || lLog->max() != aHigh) lLog->setRange(aLow, aHigh);
+        return;
+    }
+    auto* lAxis = static_cast<QValueAxis*>(aAxis);
+    if (lAxis->min() == aLow && lAxis->max() == aHigh) return;
+    LeaveRoundTicks(lAxis);
+    lAxis->setRange(aLow, aHigh);
+    RoundTicks(lAxis);  // also when setRange changed nothing it announces
 }
 
 // The buckets merged into groups of neighbours (a power of two of them), at
@@ -114,7 +123,11 @@ constexpr size_t kMaxPoints = 1024;
 void SetXRange(QValueAxis* aAxis, const TChartData& aData, bool aZoomed) {
     const QString lTitle = aData.Ascending() ? Captions::AxisPrime() : Captions::AxisIndex();
     if (aAxis->titleText() != lTitle) aAxis->setTitleText(lTitle);
-    if (aZoomed || aData.Buckets().empty()) return;
+    if (aZoomed) return;
+    if (aData.Buckets().empty()) {  // no rows yet: nothing of the survey before stays
+        SetRange(aAxis, 0, 1);
+        return;
+    }
     const bool lByPrime = aData.Ascending();
     double lLow = aData.Buckets().front().FirstIndex;
     if (lByPrime) lLow = static_cast<double>(aData.Buckets().front().FirstPrime);
@@ -174,7 +187,7 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
     auto* lLogAxis = new QLogValueAxis();
     lLogAxis->setTitleText(Captions::AxisSiblings());
     lLogAxis->setBase(10);
-    lLogAxis->setLabelFormat(QStringLiteral("%.0f"));
+    lLogAxis->setLabelFormat(QStringLiteral("%.10g"));  // 0.1 for a mean below 1, 10000000 in full
     lLogAxis->setMinorTickCount(-1);
     lLogAxis->setRange(1, 10);
     fY[kSiblingsChart] = lLogAxis;
@@ -293,7 +306,9 @@ void TSurveyCharts::UpdateSiblings(const TChartData& aData) {
     if (!fCharts[kSiblingsChart]->isZoomed()) {
         const double lBottom = std::pow(10.0, std::floor(std::log10(lLowest)));
         const double lTop = std::pow(10.0, std::ceil(std::log10(lHighest * 1.05)));
-        SetRange(fY[kSiblingsChart], lBottom, std::max(lTop, lBottom * 10));
+        // A hair below the power of ten: its tick and label stay on the axis
+        // however log10 rounds it (10^-1 is not quite 0.1).
+        SetRange(fY[kSiblingsChart], lBottom * (1 - 1e-9), std::max(lTop, lBottom * 10));
     }
     fSiblingsMean->replace(lMean);
     fSiblingsMax->replace(lMax);

@@ -328,9 +328,9 @@ void TFormSurvey::OnTick() {
     if (lTotal > 0) {
         fBarProgress->setValue(static_cast<int>(std::min<uint64_t>(1000, lDone * 1000 / lTotal)));
         const double lSeconds = static_cast<double>(fClock.elapsed()) / 1000.0;
-        const double lRate = lSeconds > 0 ? static_cast<double>(lDone) / lSeconds : 0;
-        const double lLeft = lRate > 0 ? static_cast<double>(lTotal - std::min(lDone, lTotal)) / lRate : NAN;
-        fLblProgress->setText(Captions::Progress(lDone, lTotal, lRate, Duration(lLeft)));
+        const double lShare = static_cast<double>(std::min(lDone, lTotal)) / static_cast<double>(lTotal);
+        const double lLeft = lShare > 0 ? lSeconds * (1 - lShare) / lShare : NAN;
+        fLblProgress->setText(Captions::Progress(lShare, Duration(lLeft)));
     }
     if (++fTicks % kTicksPerPictureRefresh == 0) RefreshPictures(false);
 }
@@ -367,10 +367,9 @@ void TFormSurvey::OnSurveyEnded(const TSurveyOutcome& aOutcome) {
         if (!r.Stopped) fBarProgress->setValue(1000);
         ShowStatus(lText, false);
     }
-    // Neither a rate nor a time left once the survey is over.
-    const TSurveyProgress& lProgress = fRunner.Progress();
-    if (lProgress.Total.load() > 0) {
-        fLblProgress->setText(Captions::ProgressEnded(lProgress.Done.load(), lProgress.Total.load()));
+    // No time left once the survey is over: the primes it covered.
+    if (!aOutcome.Failed && aOutcome.Summary.Total > 0) {
+        fLblProgress->setText(Captions::ProgressEnded(lRows, aOutcome.Summary.Total));
     }
     fAwaitingEnd = false;
     SetRunning(false);

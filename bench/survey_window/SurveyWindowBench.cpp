@@ -1,5 +1,5 @@
 // Benchmark of the survey window, not a test: prints figures.
-//   bench_survey_window [--synthetic N | --count N | --below X] [--stop-after N]
+//   bench_survey_window [--synthetic N | --count N | --below X]
 // --synthetic (the default, 203,280,221 rows: as many as there are primes
 // below 2^32) feeds the window made-up rows as fast as they can be made, so
 // the figures are the window's own cost; --count and --below run the survey
@@ -8,8 +8,8 @@
 //     timer's largest gap);
 //   - the time from the end of the survey to all five pictures drawn;
 //   - the peak RSS of the process;
-//   - the time from Stop to the worker's end, for a second survey stopped
-//     after --stop-after rows of progress.
+//   - the time from Stop to the worker's end, for further surveys of the
+//     same range stopped in each phase of the survey.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Charts.h"
 #include "frmSurvey.h"
@@ -88,18 +89,17 @@ long PeakRssMiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
     QApplication lApplication(argc, argv);
     bool lSynthetic = true;
     bool lBelow = false;
     uint64_t lNumber = 203280222;  // rows + 1: the entry at index 0 has none
-    uint64_t lStopAfter = 1000000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string lOption = argv[i];
         const uint64_t lValue = std::stoull(argv[i + 1]);
         if (lOption == "--synthetic") lNumber = lValue;
         else if (lOption == "--count") lSynthetic = false, lNumber = lValue;
         else if (lOption == "--below") lSynthetic = false, lBelow = true, lNumber = lValue;
-        else if (lOption == "--stop-after") lStopAfter = lValue;
         else return std::fprintf(stderr, "unknown option %s\n", argv[i]), 2;
     }
     TFormSurvey lWindow(lSynthetic ? TSurveyFunction(Synthetic) : Timed(LibrarySurvey()));
@@ -151,22 +151,43 @@ int main(int argc, char** argv) {
                 static_cast<double>(lDrawnNs - gSurveyReturnedNs.load()) / 1e6);
     std::printf("peak RSS: %ld MiB\n", PeakRssMiB());
 
-    // 2. Stop: from the click to the worker's end.
-    SetRange(lNumber);
-    lEnded = false;
-    lStart->click();
-    while (lWindow.Progress().Done.load() < lStopAfter && lWindow.WorkerRunning()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    // 2. Stop: from the click to the worker's end, at points through the
+    // survey. Made-up rows have one phase; the library's survey reports its
+    // work as the balance steps, the sibling sweep and the rows, a third of
+    // the units each, after the primes are generated (no progress yet).
+    struct TStopPoint {
+        const char* Phase;
+        double Share;  // of the units; below 0: while the primes are generated
+    };
+    const std::vector<TStopPoint> lPoints =
+        lSynthetic ? std::vector<TStopPoint>{{"rows", 0.5}}
+                   : std::vector<TStopPoint>{{"generation", -1}, {"balance steps", 0.15}, {"balance steps", 0.30},
+                                             {"sibling sweep", 0.45}, {"sibling sweep", 0.60},
+                                             {"row hand-out", 0.75}, {"row hand-out", 0.95}};
+    for (const TStopPoint& lPoint : lPoints) {
+        SetRange(lNumber);
+        lEnded = false;
+        lStart->click();
+        const auto lStarted = TClock::now();
+        auto Reached = [&] {
+            const uint64_t lTotal = lWindow.Progress().Total.load(), lDone = lWindow.Progress().Done.load();
+            if (lPoint.Share < 0) return TClock::now() - lStarted > std::chrono::milliseconds(200) || lTotal > 0;
+            return lTotal > 0 && static_cast<double>(lDone) >= lPoint.Share * static_cast<double>(lTotal);
+        };
+        while (!Reached() && lWindow.WorkerRunning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const uint64_t lDoneAtStop = lWindow.Progress().Done.load(), lTotalAtStop = lWindow.Progress().Total.load();
+        const auto lStopAt = TClock::now();
+        lStop->click();
+        while (lWindow.WorkerRunning()) {
+        }
+        const double lStopMs = std::chrono::duration<double, std::milli>(TClock::now() - lStopAt).count();
+        while (!lEnded) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::printf("Stop to the worker's end, %s (%llu of %llu units, %.1f s in): %.2f ms; %llu rows kept\n",
+                    lPoint.Phase, static_cast<unsigned long long>(lDoneAtStop),
+                    static_cast<unsigned long long>(lTotalAtStop),
+                    std::chrono::duration<double>(lStopAt - lStarted).count(), lStopMs,
+                    static_cast<unsigned long long>(lWindow.LastSummary().Count));
     }
-    const auto lStopAt = TClock::now();
-    lStop->click();
-    while (lWindow.WorkerRunning()) {
-    }
-    const double lStopMs = std::chrono::duration<double, std::milli>(TClock::now() - lStopAt).count();
-    while (!lEnded) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("Stop to the worker's end: %.2f ms (after %llu of %llu units)\n", lStopMs,
-                static_cast<unsigned long long>(lWindow.LastSummary().Count),
-                static_cast<unsigned long long>(lWindow.LastSummary().Total));
     std::printf("peak RSS at the end: %ld MiB\n", PeakRssMiB());
     return 0;
 }

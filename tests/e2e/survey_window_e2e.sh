@@ -1,29 +1,27 @@
 #!/usr/bin/env bash
 # End-to-end test of the installed survey window, quillomar-survey.
-#   survey_window_e2e.sh --build-dir DIR --layout PROBE --reference EXE --artifacts DIR
+#   survey_window_e2e.sh --build-dir DIR --layout PROBE --artifacts DIR
 # Installs the build into a temporary prefix, checks the headless export and
 # the exit statuses, then starts Xvfb and drives the window with real clicks
 # (xdotool) at the positions the layout probe reports for the same display:
 #   1. a survey runs to its end;
 #   2. a large survey is stopped: its worker thread ("survey-worker") ends;
 #   3. a chart is exported to PNG through the file dialog;
-# and the window is closed during a survey. While the survey library is a
-# stub that throws, the program built with the reference survey stands in
-# (the output says so). Screenshots go to the artifacts directory.
+# and the window is closed during a survey. Screenshots go to the artifacts
+# directory.
 set -euo pipefail
 
-BUILD_DIR= LAYOUT= REFERENCE= ARTIFACTS=
+BUILD_DIR= LAYOUT= ARTIFACTS=
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) BUILD_DIR=$2; shift 2 ;;
     --layout) LAYOUT=$2; shift 2 ;;
-    --reference) REFERENCE=$2; shift 2 ;;
     --artifacts) ARTIFACTS=$2; shift 2 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
-[ -n "$BUILD_DIR" ] && [ -n "$LAYOUT" ] && [ -n "$REFERENCE" ] && [ -n "$ARTIFACTS" ] ||
-  { echo "usage: $0 --build-dir DIR --layout PROBE --reference EXE --artifacts DIR" >&2; exit 2; }
+[ -n "$BUILD_DIR" ] && [ -n "$LAYOUT" ] && [ -n "$ARTIFACTS" ] ||
+  { echo "usage: $0 --build-dir DIR --layout PROBE --artifacts DIR" >&2; exit 2; }
 for tool in Xvfb xdotool xwininfo import identify cmake; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
@@ -57,15 +55,6 @@ grep -q '^Exec=quillomar-survey$' "$PREFIX/share/applications/quillomar-survey.d
 
 PROGRAM=$PREFIX/bin/quillomar-survey
 LARGE=50000000
-if ! "$PROGRAM" --count 20 --export "$WORK/probe" >"$WORK/probe.log" 2>&1; then
-  if grep -q "not built" "$WORK/probe.log"; then
-    echo "NOTE: the survey library is a stub; the program built with the reference survey stands in"
-    PROGRAM=$REFERENCE
-    LARGE=3000
-  else
-    fail "quillomar-survey --count 20 --export: $(cat "$WORK/probe.log")"
-  fi
-fi
 
 step "headless export"
 unset DISPLAY WAYLAND_DISPLAY

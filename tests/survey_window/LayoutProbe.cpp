@@ -8,12 +8,11 @@
 #include <QTest>
 #include <cstdio>
 
-#include "ReferenceSurvey.h"
 #include "frmSurvey.h"
 
 int main(int argc, char** argv) {
     QApplication lApplication(argc, argv);
-    quillomar::surveywin::TFormSurvey lWindow(quillomar::test::ReferenceSurvey);
+    quillomar::surveywin::TFormSurvey lWindow(quillomar::surveywin::LibrarySurvey());
     lWindow.show();
     if (!QTest::qWaitForWindowExposed(&lWindow)) return 1;
     auto lPrint = [&](const QString& aName, QWidget* aWidget, QRect aRect) {

@@ -1,7 +1,6 @@
 // A plain, slow survey straight from the definitions, for small inputs: each
 // balance step walked in full, each sibling compared placement by placement.
-// The tests check the window against it, and the library against it when
-// the library is built.
+// The tests take the sibling counts the window must show from it.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // QtTest tests of the survey window and the parts it is made of, on Qt's
-// offscreen platform. The survey is the library's; while the library is not
-// built yet, the plain reference survey stands in for it (a warning says so).
-// Widgets are found by objectName; clicks are real mouse events.
+// offscreen platform, with the library's survey. The plain reference survey
+// gives the values the worked run is checked against. Widgets are found by
+// objectName; clicks are real mouse events.
 #include <QtTest>
 
 #include <QAreaSeries>
@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QValueAxis>
 #include <QXmlStreamReader>
 #include <sys/stat.h>
 
@@ -42,31 +43,8 @@ using quillomar::test::TTempDir;
 
 namespace {
 
-// The library's survey, or the reference while the library is a stub.
-bool UsingLibrary() {
-    static const bool lLibraryBuilt = [] {
-        survey::TRange lRange;
-        lRange.Count = 3;
-        try {
-            survey::Survey(lRange, {}, {});
-        } catch (const std::logic_error& e) {
-            if (std::string(e.what()).find("not built") != std::string::npos) return false;
-        }
-        return true;
-    }();
-    return lLibraryBuilt;
-}
-
-TSurveyFunction SurveyUnderTest() {
-    if (UsingLibrary()) return LibrarySurvey();
-    static const bool lWarned = (qWarning("the survey library is not built yet: the reference survey stands in for it"), true);
-    Q_UNUSED(lWarned);
-    return test::ReferenceSurvey;
-}
-
-
 // A survey that runs for long: long enough that Stop always comes first.
-uint64_t LargeCount() { return UsingLibrary() ? 50000000 : 3000; }
+constexpr uint64_t kLargeCount = 50000000;
 
 // The worked run of the first fifteen primes: index, prime, difference,
 // equals, lFlow, where 2 went.
@@ -131,7 +109,7 @@ void WaitUntil(F aDone) {
 }
 
 struct TWindowFixture {
-    TWindowFixture() : Window(SurveyUnderTest()) {
+    TWindowFixture() : Window(LibrarySurvey()) {
         Window.SetSaveFileChooser([this](const QString&, const QString&, const QString&) {
             return std::exchange(NextSaveFile, QString());
         });
@@ -462,7 +440,7 @@ void TSurveyWindowTest::jumpAndCsvOfTheRowsShown() {
 
 void TSurveyWindowTest::stopKeepsWhatWasDone() {
     TWindowFixture f;
-    Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(LargeCount()));
+    Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(kLargeCount));
     QSignalSpy lEnded(&f.Window, &TFormSurvey::surveyEnded);
     Click(f.Window, "btnStart");
     QVERIFY(!Find<QPushButton>(&f.Window, "btnStart")->isEnabled());
@@ -472,7 +450,7 @@ void TSurveyWindowTest::stopKeepsWhatWasDone() {
     QVERIFY(!f.Window.WorkerRunning());
     const survey::TSummary& lSummary = f.Window.LastSummary();
     QVERIFY2(lSummary.Stopped, qPrintable(f.Status()));
-    QVERIFY(lSummary.Count < LargeCount() - 1);
+    QVERIFY(lSummary.Count < kLargeCount - 1);
     // What was done stays: every row in the table and the charts.
     QCOMPARE(f.Window.Sink()->Rows(), lSummary.Count);
     QCOMPARE(f.Window.Sink()->Charts().Rows(), lSummary.Count);
@@ -490,7 +468,7 @@ void TSurveyWindowTest::stopKeepsWhatWasDone() {
 
 void TSurveyWindowTest::closeDuringSurveyEndsTheWorker() {
     TWindowFixture f;
-    Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(LargeCount()));
+    Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(kLargeCount));
     Click(f.Window, "btnStart");
     WaitUntil([&] { return f.Window.Progress().Done.load() > 0; });
     QVERIFY(f.Window.close());
@@ -499,9 +477,9 @@ void TSurveyWindowTest::closeDuringSurveyEndsTheWorker() {
 }
 
 void TSurveyWindowTest::destroyDuringSurveyEndsTheWorker() {
-    auto lWindow = std::make_unique<TFormSurvey>(SurveyUnderTest());
+    auto lWindow = std::make_unique<TFormSurvey>(LibrarySurvey());
     lWindow->show();
-    Find<QLineEdit>(lWindow.get(), "edtCount")->setText(QString::number(LargeCount()));
+    Find<QLineEdit>(lWindow.get(), "edtCount")->setText(QString::number(kLargeCount));
     Click(*lWindow, "btnStart");
     WaitUntil([&] { return lWindow->Progress().Done.load() > 0; });
     lWindow.reset();  // the worker's last act posts to a window that is gone
@@ -534,6 +512,35 @@ void TSurveyWindowTest::zoomWithTheMouseAndReset() {
     QVERIFY(lView->chart()->isZoomed());
     Click(f.Window, "reset_equals");
     QVERIFY(!lView->chart()->isZoomed());
+    // The value axes are ticked at round values, a handful of them, whatever
+    // the range: zoomed deep, shown whole again, and grown by a survey of
+    // many more primes (a tick interval kept from a small range would lay
+    // out millions of ticks).
+    auto CheckTicks = [](QChart* aChart) {
+        for (QAbstractAxis* lAxis : aChart->axes()) {
+            auto* a = qobject_cast<QValueAxis*>(lAxis);
+            if (!a) continue;
+            QCOMPARE(a->tickType(), QValueAxis::TicksDynamic);
+            const double lStep = a->tickInterval();
+            const double lMantissa = lStep / std::pow(10.0, std::floor(std::log10(lStep) + 1e-9));
+            QVERIFY2(std::abs(lMantissa - 1) < 1e-9 || std::abs(lMantissa - 2) < 1e-9 || std::abs(lMantissa - 5) < 1e-9,
+                     qPrintable(QString::number(lStep)));
+            const double lTicks = (a->max() - a->min()) / lStep;
+            QVERIFY2(lTicks >= 3 && lTicks <= 12, qPrintable(QStringLiteral("%1 ticks").arg(lTicks)));
+        }
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QRectF lNow = lView->chart()->plotArea();
+        Drag(lView->viewport(), lView->mapFromScene(lNow.center() - QPointF(20, 20)),
+             lView->mapFromScene(lNow.center() + QPointF(20, 20)));
+    }
+    CheckTicks(lView->chart());
+    Click(f.Window, "reset_equals");
+    CheckTicks(lView->chart());
+    f.SurveyCount(100000, 150);
+    CheckTicks(lView->chart());
+    QCOMPARE(static_cast<QValueAxis*>(lView->chart()->axes(Qt::Horizontal).front())->max(), 1299709.0);
+    f.SurveyCount(200, 150);
 
     // The pattern picture: the band picks a part of the image.
     lTabs->setCurrentIndex(4);
@@ -592,7 +599,7 @@ void TSurveyWindowTest::headlessExportDrawsEveryChart() {
     lRange.Kind = TRangeSpec::TKind::Count;
     lRange.Number = 200;
     const std::string lOut = lDir.File("charts");
-    ExportCharts(SurveyUnderTest(), lRange, 150, lOut);
+    ExportCharts(LibrarySurvey(), lRange, 150, lOut);
     for (const char* lKey : kChartKeys) {
         const QString lBase = QString::fromStdString(lOut) + QLatin1Char('/') + QLatin1String(lKey);
         CheckPng(lBase + QStringLiteral(".png"), QSize(kExportWidth, kExportHeight));
@@ -600,7 +607,7 @@ void TSurveyWindowTest::headlessExportDrawsEveryChart() {
     }
     // A path that is a file, not a directory.
     lDir.Write("file", "");
-    QVERIFY_THROWS_EXCEPTION(ESurveyFileError, ExportCharts(SurveyUnderTest(), lRange, 10, lDir.File("file")));
+    QVERIFY_THROWS_EXCEPTION(ESurveyFileError, ExportCharts(LibrarySurvey(), lRange, 10, lDir.File("file")));
 }
 
 void TSurveyWindowTest::badFolderNamesTheFile() {
