@@ -39,15 +39,9 @@ TLineReader::TLineReader(const std::string& aPath)
 
 bool TLineReader::Fill() {
     fPos = 0;
-    fLen = 0;
-    ssize_t n;
-    do {
-        n = ::read(fFd.Get(), fBuffer.data(), fBuffer.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw EInOutError(InOutErrorCodeFromErrno(errno));
-    fLen = static_cast<size_t>(n);
+    fLen = ReadSome(fFd.Get(), fBuffer.data(), fBuffer.size());
     fNextCtrlZ = FindFrom(fBuffer, 0, fLen, kCtrlZ);
-    return n > 0;
+    return fLen > 0;
 }
 
 int64_t TLineReader::FileSize() const noexcept {

@@ -35,14 +35,9 @@ TPieceReader::TPieceReader(const std::string& aPath)
 
 bool TPieceReader::Fill() {
     fPos = 0;
-    ssize_t n;
-    do {
-        n = ::read(fFd.Get(), fBuffer.data(), fBuffer.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw EInOutError(InOutErrorCodeFromErrno(errno));
-    fLen = static_cast<size_t>(n);
+    fLen = ReadSome(fFd.Get(), fBuffer.data(), fBuffer.size());
     fBytesRead += fLen;
-    return n > 0;
+    return fLen > 0;
 }
 
 void TPieceReader::Take(char c) {

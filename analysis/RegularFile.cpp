@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -29,6 +30,15 @@ TFileHandle OpenRegular(const std::string& aPath, int aFlags, TLinks aLinks) {
         throw EInOutError(InOutErrorCodeFromErrno(errno));
     }
     return lFile;
+}
+
+size_t ReadSome(int aFd, char* aBuffer, size_t aSize) {
+    ssize_t n;
+    do {
+        n = ::read(aFd, aBuffer, aSize);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw EInOutError(InOutErrorCodeFromErrno(errno));
+    return static_cast<size_t>(n);
 }
 
 }  // namespace quillomar

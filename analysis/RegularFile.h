@@ -4,6 +4,7 @@
 // read or write. Files written are never opened through a symbolic link.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "FileHandle.h"
@@ -16,5 +17,9 @@ enum class TLinks { Follow, Refuse };
 // added); with TLinks::Refuse a symbolic link in the last component is
 // refused. EInOutError with the code of the failure.
 TFileHandle OpenRegular(const std::string& aPath, int aFlags, TLinks aLinks);
+
+// Reads up to aSize bytes of aFd into aBuffer, again after an interrupted
+// read; the count read, 0 at the end. EInOutError when the read fails.
+size_t ReadSome(int aFd, char* aBuffer, size_t aSize);
 
 }  // namespace quillomar
