@@ -6,15 +6,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <primesieve.hpp>
-
 #include "Analysis.h"
 #include "ConsoleWindow.h"
 #include "Errors.h"
 #include "IntConvert.h"
+#include "Primes.h"
 #include "SurveyCommand.h"
 
 namespace quillomar::cli {
@@ -201,18 +201,13 @@ TOptions ParseOptions(int argc, const char* const* argv) {
 }
 
 void WritePrimes(uint64_t aCount, std::FILE* aOut) {
-    primesieve::iterator lIt;
-    for (uint64_t i = 0; i < aCount; ++i) {
-        uint64_t p = lIt.next_prime();
-        std::fprintf(aOut, (i % 10 == 0) ? "%llu" : " %llu", static_cast<unsigned long long>(p));
-        if (i % 10 == 9 || i + 1 == aCount) {
-            // A line end is where a failed write is noticed: COUNT may be
-            // far more than the output will ever take.
-            if (std::fputc('\n', aOut) == EOF || std::ferror(aOut)) {
-                RaiseFileError("write", "standard output", errno);
-            }
+    // A line end is where a failed write is noticed: COUNT may be far more
+    // than the output will ever take.
+    survey::PrimeLines(aCount, [aOut](std::string_view aLine) {
+        if (std::fwrite(aLine.data(), 1, aLine.size(), aOut) != aLine.size() || std::ferror(aOut)) {
+            RaiseFileError("write", "standard output", errno);
         }
-    }
+    });
 }
 
 void FinishStandardOutput() {

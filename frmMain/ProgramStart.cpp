@@ -5,15 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 #include <system_error>
 
-#include <primesieve.hpp>
-
 #include "FileHandle.h"
+#include "Primes.h"
 
 namespace quillomar::window {
 
@@ -98,14 +99,8 @@ std::string StartUsageText() {
 
 std::string PrimesText(int aCount) {
     std::string lText;
-    primesieve::iterator lIt;
-    char lNumber[24];
-    for (int i = 0; i < aCount; ++i) {
-        const int n = std::snprintf(lNumber, sizeof lNumber, i % 10 == 0 ? "%llu" : " %llu",
-                                    static_cast<unsigned long long>(lIt.next_prime()));
-        lText.append(lNumber, size_t(n));
-        if (i % 10 == 9 || i + 1 == aCount) lText += '\n';
-    }
+    survey::PrimeLines(static_cast<uint64_t>(std::max(aCount, 0)),
+                       [&lText](std::string_view aLine) { lText += aLine; });
     return lText;
 }
 

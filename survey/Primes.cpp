@@ -1,6 +1,8 @@
 #include "Primes.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <primesieve.hpp>
 
 namespace quillomar::survey {
@@ -41,5 +43,21 @@ void GeneratePrimes(uint64_t aCount, uint64_t aBelow, std::vector<T>& aPrimes, s
 
 template void GeneratePrimes<uint32_t>(uint64_t, uint64_t, std::vector<uint32_t>&, std::stop_token);
 template void GeneratePrimes<uint64_t>(uint64_t, uint64_t, std::vector<uint64_t>&, std::stop_token);
+
+void PrimeLines(uint64_t aCount, const std::function<void(std::string_view)>& aLine) {
+    primesieve::iterator lIt;
+    std::string lLine;
+    char lNumber[24];
+    for (uint64_t i = 0; i < aCount; ++i) {
+        const int n = std::snprintf(lNumber, sizeof lNumber, i % 10 == 0 ? "%llu" : " %llu",
+                                    static_cast<unsigned long long>(lIt.next_prime()));
+        lLine.append(lNumber, static_cast<size_t>(n));
+        if (i % 10 == 9 || i + 1 == aCount) {
+            lLine += '\n';
+            aLine(lLine);
+            lLine.clear();
+        }
+    }
+}
 
 }  // namespace quillomar::survey

@@ -2,13 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 namespace quillomar::survey {
 
 // The number of primes below 2^32.
 inline constexpr uint64_t kPrimesBelow2To32 = 203'280'221;
+
+// The first aCount primes as primes.txt holds them: ten to a line, separated
+// by blanks. aLine gets each line with its LF.
+void PrimeLines(uint64_t aCount, const std::function<void(std::string_view)>& aLine);
 
 // An upper bound of the number of primes below aBelow.
 uint64_t PrimesBelowBound(uint64_t aBelow);
