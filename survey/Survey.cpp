@@ -51,24 +51,36 @@ bool AreFirstPrimes(const std::vector<int32_t>& aList) {
 
 }  // namespace
 
+std::string RangeName(const TRange& aRange) {
+    switch (aRange.Kind) {
+    case TRange::TKind::Count:
+        return aRange.Count == 1 ? "the first prime" : "the first " + std::to_string(aRange.Count) + " primes";
+    case TRange::TKind::Below:
+        return "the primes below " + std::to_string(aRange.Below);
+    case TRange::TKind::List:
+        break;
+    }
+    return aRange.Name.empty() ? "the list" : aRange.Name;
+}
+
 TSummary Survey(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_token aStop) {
     const auto lStart = std::chrono::steady_clock::now();
     const bool lRows = static_cast<bool>(aCallbacks.Row);
     TSummary lSummary;
     switch (aRange.Kind) {
     case TRange::TKind::List: {
-        lSummary.Range = aRange.Name.empty() ? "the list" : aRange.Name;
+        lSummary.Range = RangeName(aRange);
         const uint64_t n = aRange.List.size();
-        CheckSize(lSummary.Range, n, 0, lRows, aRange.MemoryLimit);
+        CheckSize(lSummary.Range, n, 0, lRows, (uint64_t{4} << 30));
         RunSurvey(aRange.List.data(), n, AreFirstPrimes(aRange.List), n >= 2 ? n - 1 : 0, aRange.Threads, aCallbacks,
                   aStop, lSummary);
         break;
     }
     case TRange::TKind::Count: {
         const uint64_t n = aRange.Count;
-        lSummary.Range = n == 1 ? "the first prime" : "the first " + std::to_string(n) + " primes";
+        lSummary.Range = RangeName(aRange);
         const bool lNarrow = n <= kPrimesBelow2To32;
-        CheckSize(lSummary.Range, n, lNarrow ? 4 : 8, lRows, aRange.MemoryLimit);
+        CheckSize(lSummary.Range, n, lNarrow ? 4 : 8, lRows, (uint64_t{4} << 30));
         const uint64_t lTotal = n >= 2 ? n - 1 : 0;
         if (lNarrow) {
             SurveyPrimes<uint32_t>(n, 0, n, lTotal, aRange.Threads, aCallbacks, aStop, lSummary);
@@ -79,10 +91,10 @@ TSummary Survey(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_to
     }
     case TRange::TKind::Below: {
         const uint64_t x = aRange.Below;
-        lSummary.Range = "the primes below " + std::to_string(x);
+        lSummary.Range = RangeName(aRange);
         const uint64_t lBound = PrimesBelowBound(x);
         const bool lNarrow = x <= (uint64_t{1} << 32);
-        CheckSize(lSummary.Range, lBound, lNarrow ? 4 : 8, lRows, aRange.MemoryLimit);
+        CheckSize(lSummary.Range, lBound, lNarrow ? 4 : 8, lRows, (uint64_t{4} << 30));
         const uint64_t lTotal = lBound;  // until the primes are counted
         if (lNarrow) {
             SurveyPrimes<uint32_t>(0, x, lBound, lTotal, aRange.Threads, aCallbacks, aStop, lSummary);

@@ -22,16 +22,41 @@ struct TRange {
     uint64_t Below = 0;          // Below: the primes below Below
     std::vector<int32_t> List;   // List: the values as the loader read them, any order, duplicates kept
     std::string Name;            // List: how the summary names it ("primes.txt"); empty: "the list"
-    // A range whose survey would need more memory than this is refused with
-    // ETooLarge before anything is generated.
-    uint64_t MemoryLimit = uint64_t{4} << 30;
-    // Threads for the balance steps: 0 as many as pay (two at most), 1 one.
+    // Worker threads: 0 every core.
     unsigned Threads = 0;
+    // Only the rows with index FirstRow … LastRow (inclusive) are produced
+    // and summarised; 0 … kAllRows: every row. Only the work they need is done.
+    uint64_t FirstRow = 0;
+    uint64_t LastRow = ~uint64_t{0};
+    // Progress is saved to this file (empty: none) every CheckpointEvery
+    // seconds and at the end; a survey started with the same range and file
+    // goes on from it. A file of another range, or damaged, is refused
+    // (ECheckpoint).
+    std::string Checkpoint;
+    double CheckpointEvery = 10;
+    // Indexes per chunk, the unit of parallel work and of checkpoints; 0: the
+    // default. Any value from 1 gives the same rows and summary.
+    uint64_t ChunkSize = 0;
 };
 
-// A range or a prime too large to survey within the memory limit.
+// The name of a range as the summary and every front end give it: "the first
+// prime", "the first 1000 primes", "the primes below 100", the list's Name.
+std::string RangeName(const TRange& aRange);
+
+// The largest value a survey takes: every state of a balance step stays
+// within the largest value, far from the ends of 64-bit arithmetic.
+inline constexpr uint64_t kLargestValue = uint64_t{1} << 62;
+
+// A range or a prime beyond what the survey's arithmetic takes, or a
+// partition beyond its limit.
 struct ETooLarge : std::length_error {
     using std::length_error::length_error;
+};
+
+// A checkpoint file that belongs to another range, or is damaged; the
+// message names the file.
+struct ECheckpoint : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // The optimum column of a list that is not the first primes in order.
@@ -76,6 +101,19 @@ struct TSummary {
     // to the Row callback: the rows end there, their sibling counts are those
     // of the list up to this index.
     uint64_t SiblingsThrough = 0;
+    // The count of each difference by the parity of the index and where 2
+    // went: keys "even,^", "even,v", "odd,^", "odd,v".
+    std::map<std::string, std::map<int64_t, uint64_t>> DifferenceByParityAndTwo;
+};
+
+// Where a survey is, for a progress display.
+struct TStatus {
+    enum class TPhase { Counting, Steps, Join, Rows, Done };
+    TPhase Phase = TPhase::Counting;
+    uint64_t RowsFinal = 0;      // rows whose values are final (handed out or summarised)
+    uint64_t RowsTotal = 0;      // rows the survey produces
+    double Fraction = 0;         // share of the whole work done, 0 … 1
+    double SecondsLeft = -1;     // estimate from the measured rates; negative: not known yet
 };
 
 struct TCallbacks {
@@ -84,6 +122,8 @@ struct TCallbacks {
     // Progress: aDone of aTotal units, non-decreasing, called at most a few
     // hundred times a second, from the thread that called Survey.
     std::function<void(uint64_t aDone, uint64_t aTotal)> Progress;
+    // The same moments with the phase, the final rows and the time left.
+    std::function<void(const TStatus&)> Status;
 };
 
 // Runs the survey. A stop request ends it early: the rows and the summary
