@@ -94,17 +94,16 @@ std::optional<TFlow> Flow(const TSource* aSource, int64_t aPrime, std::stop_toke
         return FlowAt(lList, *lIndex);
     }
     if (aPrime < 2) return std::nullopt;
-    // The first primes up to aPrime, within the range.
+    // The first primes up to aPrime; within the range when the prime's index is.
     const auto lPrime = static_cast<uint64_t>(aPrime);
-    uint64_t lCount = 0;
-    uint64_t lBelow = lPrime + 1;
-    if (aSource && aSource->Range.Kind == TKind::Count) lCount = aSource->Range.Count;
+    const uint64_t lCount = aSource && aSource->Range.Kind == TKind::Count ? aSource->Range.Count : 0;
     if (aSource && aSource->Range.Kind == TKind::Below && aSource->Range.Below <= lPrime) return std::nullopt;
-    const uint64_t lBound = survey::PrimesBelowBound(lBelow);
-    CheckMemory("the primes up to " + std::to_string(aPrime), lCount != 0 ? std::min(lCount, lBound) : lBound,
+    const uint64_t lBelow = lPrime + 1;
+    CheckMemory("the primes up to " + std::to_string(aPrime), survey::PrimesBelowBound(lBelow),
                 lBelow <= (uint64_t{1} << 32) ? 13 : 17);
-    return WithPrimes(lCount, lBelow, aStop, [&](const auto& aValues) -> std::optional<TFlow> {
+    return WithPrimes(0, lBelow, aStop, [&](const auto& aValues) -> std::optional<TFlow> {
         if (aValues.empty() || static_cast<uint64_t>(aValues.back()) != lPrime) return std::nullopt;
+        if (lCount != 0 && aValues.size() > lCount) return std::nullopt;
         return FlowAt(aValues, aValues.size() - 1);
     });
 }
