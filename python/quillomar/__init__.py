@@ -100,7 +100,7 @@ def summary(count=None, below=None, primes=None, rows=None, threads=0, progress=
     return _core.summary(_range("survey", count, below, primes, rows, threads), _callback(progress))
 
 
-def chunks(count=None, below=None, primes=None, rows=None, threads=0, progress=None, chunk_rows=1_000_000):
+def chunks(count=None, below=None, primes=None, rows=None, threads=0, progress=None, chunk_rows=250_000):
     """The survey's rows as an iterator of tables of at most chunk_rows rows,
     from one survey that runs while they are taken; at most two chunks wait.
     Closing the iterator (or dropping it) stops the survey."""
