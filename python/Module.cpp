@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 
@@ -169,16 +170,14 @@ py::dict PartitionOf(uint64_t aPrime) {
     return d;
 }
 
-py::dict FlowOf(TSource* aSource, int64_t aPrime) {
+// None when the values do not hold aPrime.
+py::object FlowOf(TSource* aSource, int64_t aPrime) {
     std::optional<TFlow> lFlow;
     RunInBackground([&](std::stop_token aStop) {
         if (aSource) aSource->Load(aStop);
         lFlow = Flow(aSource, aPrime, aStop);
     });
-    if (!lFlow) {
-        throw py::value_error(std::to_string(aPrime) +
-                              (aSource ? " is not in " + survey::RangeName(aSource->Range) : " is not a prime"));
-    }
+    if (!lFlow) return py::none();
     return FlowToPython(std::move(*lFlow));
 }
 
@@ -300,7 +299,8 @@ PYBIND11_MODULE(_core, m) {
         .def("__next__", &TChunks::Next)
         .def("close", &TChunks::Close);
     m.def("partition", &PartitionOf, py::arg("prime"), "The greedy pans and an optimal split, as dicts.");
-    m.def("flow", &FlowOf, py::arg("range").none(true), py::arg("prime"), "The step of one prime, as a dict.");
+    m.def("flow", &FlowOf, py::arg("range").none(true), py::arg("prime"),
+          "The step of one prime, as a dict; None when the range does not hold it.");
     m.def("siblings", &SiblingsOf, py::arg("range"), py::arg("prime"), "The sibling values of one prime.");
     m.def(
         "convert_error_message", [](const std::string& aText) { return ErrorBoxText(ConvertErrorMessage(aText)); },

@@ -123,9 +123,10 @@ def flow(p, count=None, below=None, primes=None):
     source = None
     if count is not None or below is not None or primes is not None:
         source = _range("flow", count, below, primes)
-    if not _INT64_MIN <= p <= _INT64_MAX:
+    result = _core.flow(source, p) if _INT64_MIN <= p <= _INT64_MAX else None
+    if result is None:
         raise ValueError(f"{p} is not in {source.name}" if source else f"{p} is not a prime")
-    return Flow(**_core.flow(source, p))
+    return Flow(**result)
 
 
 def siblings(p, count=None, below=None, primes=None):
