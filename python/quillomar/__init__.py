@@ -30,8 +30,8 @@ by column name in that order.
 Every call runs the C++ work on a thread of its own with the GIL released;
 Ctrl-C stops it and raises KeyboardInterrupt. A progress callback receives a
 `Progress` (done, total, fraction, phase, rows_final, rows_total,
-seconds_left) on the calling thread, at most four times a second, and once
-more at the end.
+seconds_left) on the calling thread, at most four times a second, and with
+the last state when the survey ends.
 """
 
 import operator
