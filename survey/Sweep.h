@@ -35,7 +35,7 @@ public:
         Reserve(aHistogram.size() + 64);
         for (const auto& [s, c] : aHistogram) {
             fState[fSize] = s;
-            fCount[fSize] = static_cast<uint32_t>(c);
+            fCount[fSize] = c;
             ++fSize;
         }
     }
@@ -48,23 +48,23 @@ public:
         const size_t n = fSize;
         if (fState.size() < n + 3) Reserve(2 * n + 3);
         const int64_t* const s = fState.data();
-        const uint32_t* const c = fCount.data();
+        const uint64_t* const c = fCount.data();
         const int64_t lLow = aMinPositive == kInfinity ? kNoState : 1 - aMinPositive;
         // The states <= 0 come first; those in [lLow, 0] are the siblings.
         size_t p = 0;
         uint64_t lCount = 0;
         for (size_t j = 0; j < n; ++j) {
-            const auto lUp = static_cast<uint32_t>(s[j] <= 0);
-            const auto lIn = lUp & static_cast<uint32_t>(s[j] >= lLow);
+            const auto lUp = static_cast<uint64_t>(s[j] <= 0);
+            const auto lIn = lUp & static_cast<uint64_t>(s[j] >= lLow);
             p += lUp;
-            lCount += c[j] & (0u - lIn);
+            lCount += c[j] & (uint64_t{0} - lIn);
         }
 
         // Both runs placed, each ended by a state no step reaches: the
         // states <= 0 with step k's 0 among them, placed up, then those > 0,
         // placed down.
         int64_t* const ws = fWorkState.data();
-        uint32_t* const wc = fWorkCount.data();
+        uint64_t* const wc = fWorkCount.data();
         for (size_t j = 0; j < p; ++j) {
             ws[j] = s[j] + aValue;
             wc[j] = c[j];
@@ -90,14 +90,14 @@ public:
 
         // Merge them into the histogram; equal states join.
         int64_t* const os = fState.data();
-        uint32_t* const oc = fCount.data();
+        uint64_t* const oc = fCount.data();
         size_t i = 0, k = b0, w = 0;
         while (i < a || k < bEnd) {
             // Without a branch: which run goes first follows no pattern.
             const int64_t sa = ws[i], sb = ws[k];
-            const auto lTakeA = static_cast<uint32_t>(sa <= sb), lTakeB = static_cast<uint32_t>(sb <= sa);
+            const auto lTakeA = static_cast<uint64_t>(sa <= sb), lTakeB = static_cast<uint64_t>(sb <= sa);
             os[w] = sa < sb ? sa : sb;
-            oc[w] = (wc[i] & (0u - lTakeA)) + (wc[k] & (0u - lTakeB));
+            oc[w] = (wc[i] & (uint64_t{0} - lTakeA)) + (wc[k] & (uint64_t{0} - lTakeB));
             ++w;
             i += lTakeA;
             k += lTakeB;
@@ -107,6 +107,14 @@ public:
     }
 
     size_t Size() const noexcept { return fSize; }
+
+    // The states of the steps in the histogram, before the index to place next.
+    THistogram Histogram() const {
+        THistogram lOut;
+        lOut.reserve(fSize);
+        for (size_t j = 0; j < fSize; ++j) lOut.emplace_back(fState[j], fCount[j]);
+        return lOut;
+    }
 
 private:
     // Above every state a step reaches: the states stay within the values' range.
@@ -121,7 +129,7 @@ private:
 
     size_t fSize = 0;
     std::vector<int64_t> fState, fWorkState;
-    std::vector<uint32_t> fCount, fWorkCount;
+    std::vector<uint64_t> fCount, fWorkCount;
 };
 
 }  // namespace quillomar::survey
