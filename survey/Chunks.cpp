@@ -67,6 +67,8 @@ TTailInfo ReadInfo(TByteReader& r) {
 }
 
 constexpr uint64_t kStopEvery = 4096;
+// The top steps of a chunk walked to warm the cache for the steps above it.
+constexpr uint64_t kWarm = 4096;
 
 }  // namespace
 
@@ -137,25 +139,26 @@ std::optional<TChunkRecord> StepChunk(const TValues& aValues, const TPlan& aPlan
     const uint64_t e = std::min(aPlan.Size, b + aPlan.Guard());
     std::vector<int64_t> w;
     aValues.Fetch(a, e, w);
-    const uint64_t lMark = e > b ? b - 1 - a : kNoBound;
-    TWalker<int64_t> lWalker(w.data(), RelativeBound(a, e), lMark, aStop);
-    TTail t;
-    std::vector<int64_t> lExits;
-    lExits.reserve(b - a);
-    for (uint64_t i = std::max<uint64_t>(a, 1); i < b; ++i) {
-        if (!lWalker.Step(i - a, t)) return std::nullopt;
-        lExits.push_back(t.Final);
+    // The exit states of the chunk's own steps: a sweep down the chunk from
+    // no state, each index adding its step.
+    const uint64_t lLow = std::max<uint64_t>(a, 1);
+    TSweep lSweep;
+    for (uint64_t i = b; i-- > lLow;) {
+        lSweep.CountAndPlace(kInfinity, w[i - a]);
         if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
     }
-    std::sort(lExits.begin(), lExits.end());
-    for (int64_t s : lExits) {
-        if (!c.Exits.empty() && c.Exits.back().first == s) {
-            ++c.Exits.back().second;
-        } else {
-            c.Exits.emplace_back(s, 1);
-        }
+    if (a == 0 && b > 1) lSweep.PlaceOnly(w[0]);
+    c.Exits = lSweep.Histogram();
+    if (e == b) return c;  // no step above the chunk
+
+    // The walks of the states the steps above enter the chunk with: found
+    // by walking the guard's steps down to b - 1, over a cache warmed by the
+    // chunk's top steps.
+    TWalker<int64_t> lWalker(w.data(), RelativeBound(a, e), b - 1 - a, aStop);
+    TTail t;
+    for (uint64_t i = std::max(lLow, b > kWarm ? b - kWarm : 0); i < b; ++i) {
+        if (!lWalker.Step(i - a, t)) return std::nullopt;
     }
-    // The states the guard's steps enter the chunk with.
     std::vector<int64_t> lEntering;
     for (uint64_t j = b; j < e; ++j) {
         if (!lWalker.Step(j - a, t)) return std::nullopt;

@@ -256,6 +256,7 @@ private:
 
     TTally RowsPass() {
         fStatus.Phase = TStatus::TPhase::Rows;
+        Report(true);
         TTally lTally;
         uint64_t lFirstChunk = fRowChunkFirst;
         if (fCheckpoint.RowChunks > fRowChunkFirst && !fCallbacks.Row) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,11 +106,23 @@ private:
     size_t fUsed = 0;
 };
 
+// Prints on standard error when each phase begins.
+std::function<void(const survey::TStatus&)> PhaseTimes() {
+    return [lStart = TClock::now(), lLast = -1](const survey::TStatus& s) mutable {
+        static const char* const kNames[] = {"counting", "first pass", "join", "rows", "done"};
+        const int p = static_cast<int>(s.Phase);
+        if (p == lLast) return;
+        lLast = p;
+        std::fprintf(stderr, "  %8.3f s  %s\n", Since(lStart), kNames[p]);
+    };
+}
+
 survey::TSummary SurveyCount(uint64_t aCount, bool aRows, unsigned aThreads = 0) {
     survey::TRange lRange;
     lRange.Count = aCount;
     lRange.Threads = aThreads;
     survey::TCallbacks lCallbacks;
+    lCallbacks.Status = PhaseTimes();
     TCsv lCsv;
     if (aRows) lCallbacks.Row = [&](const survey::TRow& r) { lCsv.Row(r); };
     return survey::Survey(lRange, lCallbacks);
@@ -207,7 +220,11 @@ int main(int argc, char** argv) {
         survey::TRange lRange;
         lRange.Kind = survey::TRange::TKind::Below;
         lRange.Below = lArg(uint64_t{1} << 32);
-        PrintSummary(survey::Survey(lRange, {}));
+        lRange.Threads = argc > 3 ? static_cast<unsigned>(std::stoul(argv[3])) : 0;
+        if (argc > 4) lRange.Checkpoint = argv[4];
+        survey::TCallbacks lCallbacks;
+        lCallbacks.Status = PhaseTimes();
+        PrintSummary(survey::Survey(lRange, lCallbacks));
     } else if (lMode == "csv") {
         survey::TRange lRange;
         lRange.Count = lArg(10'000'000);
