@@ -91,7 +91,6 @@ def test_the_progress_of_chunks_ends_at_the_whole():
     assert calls and calls[-1].fraction == 1
 
 
-@pytest.mark.xfail(strict=False, reason="the engine does not honour TRange::FirstRow/LastRow yet")
 def test_chunks_of_a_slice_are_the_slice():
     whole = columns_of(quillomar.survey(count=20_000))
     expected = {name: column[999:15_000] for name, column in whole.items()}

@@ -89,7 +89,6 @@ def test_every_thread_count_gives_the_same_rows():
         assert_same_rows(quillomar.survey(count=270_000, threads=threads), whole)
 
 
-@pytest.mark.xfail(strict=False, reason="the engine does not honour TRange::FirstRow/LastRow yet")
 @pytest.mark.parametrize("kwargs", [dict(count=3000), dict(below=20011), dict(primes=LISTS["random"])])
 def test_a_slice_is_the_whole_cut_and_summarised(kwargs):
     whole = columns_of(quillomar.survey(**kwargs))
@@ -104,7 +103,6 @@ def test_a_slice_is_the_whole_cut_and_summarised(kwargs):
         assert summary["largest_equals"] == expected["equals"].max()
 
 
-@pytest.mark.xfail(strict=False, reason="the engine does not fill TSummary::DifferenceByParityAndTwo yet")
 @pytest.mark.parametrize("kwargs", [dict(count=5000), dict(primes=LISTS["duplicates"]), dict(count=1)])
 def test_difference_by_parity_and_two_counts_the_rows(kwargs):
     rows = columns_of(quillomar.survey(**kwargs))
@@ -140,7 +138,6 @@ def test_an_error_of_the_progress_callback_ends_the_survey_and_is_raised():
     assert len(quillomar.survey(count=10)) == 9
 
 
-@pytest.mark.xfail(strict=False, reason="the engine does not call the Status callback yet")
 def test_progress_tells_the_phase_and_the_rows():
     calls = []
     quillomar.survey(count=100_000, progress=calls.append)
