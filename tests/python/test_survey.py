@@ -83,10 +83,10 @@ def test_optimum_is_minus_one_exactly_where_it_is_not_computed():
 
 
 def test_every_thread_count_gives_the_same_rows():
-    # Long enough for the survey to split its work.
-    whole = columns_of(quillomar.survey(count=270_000))
-    for threads in (1, 2, 3):
-        assert_same_rows(quillomar.survey(count=270_000, threads=threads), whole)
+    # More than one of the survey's chunks (2^20 indexes), for the threads to share.
+    whole = columns_of(quillomar.survey(count=1_100_000))
+    for threads in (1, 2):
+        assert_same_rows(quillomar.survey(count=1_100_000, threads=threads), whole)
 
 
 @pytest.mark.parametrize("kwargs", [dict(count=3000), dict(below=20011), dict(primes=LISTS["random"])])
