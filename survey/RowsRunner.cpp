@@ -20,7 +20,9 @@ uint64_t RunRows(const TRowsJob& aJob, const std::function<void(TChunkRows&&)>& 
     const unsigned lThreads = aJob.Threads == 0 ? 1 : aJob.Threads;
     uint64_t lRunning = lThreads;
     bool lQuit = false;
-    const uint64_t lAhead = lThreads + 1;  // chunks done or under way beyond the next to hand out
+    // Chunks under way or done beyond the next to hand out: one more than the
+    // workers keeps them busy; with rows kept, no more than the workers.
+    const uint64_t lAhead = aJob.KeepRows ? lThreads : lThreads + 1;
     const auto lWorker = [&] {
         TRowsWorker lRowsWorker;
         for (;;) {
