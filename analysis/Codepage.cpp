@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Errors.h"
+
 namespace quillomar {
 
 namespace {
@@ -17,6 +19,11 @@ class TIconv {
 public:
     TIconv(const char* aTo, const char* aFrom) : fCd(iconv_open(aTo, aFrom)) {
         if (fCd == reinterpret_cast<iconv_t>(-1)) {
+            // Out of descriptors or memory: the cause, as any file
+            // operation reports it. Otherwise the conversion is missing.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
+                throw EInOutError(InOutErrorCodeFromErrno(errno));
+            }
             throw std::runtime_error(std::string("iconv cannot convert ") + aFrom + " to " + aTo);
         }
     }

@@ -126,8 +126,8 @@ call survey --from "$name" --json
 check "odd name: JSON range" '{"range":"q\"b\\c\u0001\ufffd.txt",' "$(grep -o '^{"range":"[^,]*,' out.txt)"
 check "odd name: JSON parses" 14 "$(python3 -c 'import json, sys; print(json.load(sys.stdin)["analysed"])' < out.txt)"
 call survey --from "$name"
-check "odd name: no control character in the summary" 'range:                  q"b\c\x01' \
-    "$(head -n1 out.txt | cut -c1-33)"
+check "odd name: no control character in the summary" 'range:                  q"b\\c\x01\xff.txt' \
+    "$(head -n1 out.txt)"
 
 # --- Rows on standard output: the summary goes to standard error.
 call survey --count 15 --csv -
