@@ -14,7 +14,7 @@
 
 #include "Analysis.h"
 #include "FakeWindow.h"
-#include "Reference.h"
+#include "ReferenceSurvey.h"
 #include "Run.h"
 #include "TempDir.h"
 
