@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# quillomar-cli against hostile files, streams and limits: one table, one
+# row per case. Each row runs in a folder of its own:
+#
+#   WHEN | NAME | SETUP | COMMAND | STATUS | STDERR | STDOUT | DISK
+#
+# WHEN says where the row runs: everywhere (all), not under AddressSanitizer
+# (noasan), or as root (root). SETUP and COMMAND are shell text ($CLI is the
+# program). STDERR and STDOUT
+# are the command's whole output, or "~REGEX" for a line that must match, or
+# "-" for anything. DISK says what stays on disk: "same" for the folder as
+# SETUP left it (every entry, each file's bytes), else shell text that must
+# succeed in the folder afterwards.
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/../check.sh" "$1"
+
+ASAN=no
+ldd "$CLI" | grep -q libasan && ASAN=yes  # limits of the address space do not mix with ASan
+ROOT=no
+[ "$(id -u)" -eq 0 ] && ROOT=yes          # a full file system needs a mount
+
+HEADER=index,prime,difference,equals,two,siblings,optimum
+
+# The folder: each entry, a link's target, a file's checksum.
+state() {
+    find . -mindepth 1 -not -name '.out' -not -name '.err' -not -name '.peak' | LC_ALL=C sort |
+        while IFS= read -r f; do
+            if [ -L "$f" ]; then
+                echo "$f -> $(readlink "$f")"
+            elif [ -f "$f" ]; then
+                echo "$f $(md5sum < "$f" | cut -c1-32) $(stat -c %a "$f")"
+            else
+                echo "$f $(stat -c %F "$f")"
+            fi
+        done
+}
+csv100() { "$CLI" survey --count 100 --csv k.csv > /dev/null && chmod 640 k.csv; }
+csv_of() { "$CLI" survey --count "$1" --csv - 2> /dev/null; }
+# Every report file empty or ending in CR LF.
+reports_whole() {
+    local f
+    for f in ShortPrimes LongPrimes FlowPrimes FlowPurePrimes FlowReversePrimes FlowUpPrimes FlowDownPrimes Odds; do
+        [ ! -s "$f.txt" ] || [ "$(tail -c2 "$f.txt" | od -An -tx1 | tr -d ' ')" = 0d0a ] || return 1
+    done
+}
+# Runs "$CLI" "$@" with Ctrl-C pending from the start: the signal is sent
+# while it is blocked, and both survive the exec.
+interrupted() {
+    python3 -c 'import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+os.kill(os.getpid(), signal.SIGINT)
+os.execv(sys.argv[1], sys.argv[1:])' "$CLI" "$@"
+}
+# A reader that stops reading: FIFO f is held open (so that neither end
+# waits) and its first line taken, then Ctrl-C goes to "$CLI" "$@", which
+# writes into f (with --csv f, or with --csv - when $STDOUT_TO_FIFO). What
+# f held afterwards goes to rows.txt; the program's status is returned.
+stalled() {
+    local pid status
+    mkfifo f
+    exec 4<> f
+    if [ -n "${STDOUT_TO_FIFO:-}" ]; then "$CLI" "$@" > f & else "$CLI" "$@" & fi
+    pid=$!
+    read -r _ <&4
+    kill -INT $pid
+    wait $pid
+    status=$?
+    python3 -c 'import os, sys
+os.set_blocking(4, False)
+data = b""
+while True:
+    try:
+        chunk = os.read(4, 65536)
+    except BlockingIOError:
+        break
+    data += chunk
+sys.stdout.buffer.write(data)' > rows.txt
+    exec 4>&-
+    return $status
+}
+# After stalled: rows.txt holds whole rows, as many as the last line says
+# reached the file ("took only the first J rows"), or all K analysed.
+stalled_rows_agree() {
+    local last rows
+    last=$(tail -n1 .err)
+    rows=$(wc -l < rows.txt)
+    [ -z "$(tail -c1 rows.txt | tr -d '\n')" ] || return 1
+    case $last in
+        *"took only the first $rows rows.") return 0 ;;
+        "Interrupted: $rows of "*) return 0 ;;
+    esac
+    echo "rows.txt: $rows rows; $last"
+    return 1
+}
+# Peak resident memory of "$@" in KiB, into .peak.
+peak() { /usr/bin/time -f %M -o .peak "$@"; }
+# "$CLI" "$@" with the folder m a file system of 64 KiB that an earlier
+# survey filled with k.csv (a private mount, gone with the command); m's
+# entries and k.csv's checksum afterwards are printed after the output.
+on_full_disk() {
+    mkdir m
+    unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs m || exit 99
+"$1" survey --count 1000 --csv m/k.csv > /dev/null || exit 98
+before=$(md5sum < m/k.csv)
+shift
+"$@"
+status=$?
+[ "$before" = "$(md5sum < m/k.csv)" ] && ls -A m
+exit $status' sh "$CLI" "$@"
+}
+
+run_row() {
+    local name=$1 setup=$2 command=$3 status=$4 err=$5 out=$6 disk=$7 before got
+    mkdir "$TMP/case" && cd "$TMP/case" || exit 1
+    eval "$setup"
+    before=$(state)
+    eval "$command" > .out 2> .err
+    got=$?
+    check "$name: status" "$status" "$got"
+    for stream in err out; do
+        local want=${!stream} text
+        text=$(cat ".$stream")
+        case $want in
+            -) ;;
+            "~"*) check "$name: std$stream" yes "$(grep -qE -- "${want#\~}" ".$stream" && echo yes || echo "no: $text")" ;;
+            *) check "$name: std$stream" "$want" "$text" ;;
+        esac
+    done
+    if [ "$disk" = same ]; then
+        check "$name: the folder is as it was" "$before" "$(state)"
+    else
+        check "$name: on disk" yes "$(eval "$disk" && echo yes || echo "no: $(state)")"
+    fi
+    cd "$TMP" && rm -rf "$TMP/case"
+}
+
+# WHEN (all, noasan, root) comes first; a row is skipped, and said so, when
+# it does not hold. A "|" inside a field is written "\|".
+while IFS= read -r line; do
+    [ -z "$line" ] && continue
+    line=${line//\\|/$'\x01'}
+    IFS='|' read -r when name setup command status err out disk <<< "$line"
+    setup=${setup//$'\x01'/|} command=${command//$'\x01'/|} disk=${disk//$'\x01'/|}
+    if [ "$when" = "noasan" ] && [ $ASAN = yes ]; then echo "skip $name: a limit of the address space under ASan"; continue; fi
+    if [ "$when" = "root" ] && [ $ROOT = no ]; then echo "skip $name: mounting a full file system needs root"; continue; fi
+    run_row "$name" "$setup" "$command" "$status" "$err" "$out" "$disk"
+done <<'TABLE'
+all|refused survey keeps the CSV|csv100|"$CLI" survey --count 18446744073709551615 --csv k.csv|1|survey: the first 18446744073709551615 primes are more than 4294967294 values.||same
+all|bad list keeps the CSV|csv100; printf '2 3 x\n' > bad.txt|"$CLI" survey --from bad.txt --csv k.csv|1|'x' is not a valid integer value for Integer type.||same
+all|missing list keeps the CSV|csv100|"$CLI" survey --from none.txt --csv k.csv|1|The specified file was not found.||same
+all|file size limit keeps the CSV|csv100|(ulimit -f 8; "$CLI" survey --count 100000 --csv k.csv)|1|Cannot write k.csv: File too large.||same
+root|full disk keeps the CSV||on_full_disk "$CLI" survey --count 100000 --csv m/k.csv|1|Cannot write m/k.csv: No space left on device.|k.csv|true
+all|second writer refused|csv100; : > k.csv.part|flock -n k.csv.part "$CLI" survey --count 15 --csv k.csv|1|Cannot write k.csv: another program is writing it.||same
+all|part file of a killed writer taken over|csv100; echo junk > k.csv.part|"$CLI" survey --count 15 --csv k.csv|0||-|[ "$(cat k.csv)" = "$(csv_of 15)" ] && [ ! -e k.csv.part ] && [ "$(stat -c %a k.csv)" = 640 ]
+all|part file a link|csv100; echo keep > t.txt; ln -s t.txt k.csv.part|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv.part: it is a symbolic link.||same
+all|part file with another link|csv100; echo keep > t.txt; ln t.txt k.csv.part|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv.part: not a file of its own.||same
+all|CSV a link|echo keep > t.txt; ln -s t.txt k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv: it is a symbolic link.||same
+all|CSV a dangling link|ln -s nowhere k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv: it is a symbolic link.||same
+all|CSV a FIFO without a reader|mkfifo k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv: a FIFO with no reader.||same
+all|CSV a directory|mkdir k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv: Is a directory.||same
+all|CSV in a missing folder||"$CLI" survey --count 15 --csv no/k.csv|1|Cannot write no/k.csv: No such file or directory.||same
+all|CSV named empty||"$CLI" survey --count 5 --csv ""|2|~^quillomar-cli: FILE of --csv must be a file name or -, not ""$||same
+all|CSV on a full device||"$CLI" survey --count 15 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
+all|a write error stops the survey|csv100|"$CLI" survey --count 1000000 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
+all|list with ESC and NUL|printf '2 3 \033[2J\000x\n' > l.txt|"$CLI" survey --from l.txt|1|'\x1b[2J\x00x' is not a valid integer value for Integer type.||same
+all|list named with a C1 control|"$CLI" primes 15 > "$(printf '\302\233.txt')"|"$CLI" survey --from "$(printf '\302\233.txt')"|0||~^range: +\\u009b\.txt$|same
+all|list named with a raw 0x9B byte|"$CLI" primes 15 > "$(printf '\233.txt')"|"$CLI" survey --from "$(printf '\233.txt')"|0||~^range: +\\x9b\.txt$|same
+all|JSON of a C1 control and a raw byte|"$CLI" primes 15 > "$(printf '\302\233\233.txt')"|"$CLI" survey --json --from "$(printf '\302\233\233.txt')"|0||~^\{"range":"\\u009b\\ufffd\.txt",|same
+all|Ctrl-C while a long list loads|"$CLI" primes 300000 > big.txt|interrupted survey --from big.txt --csv k.csv|130|Interrupted: 0 of 299999 primes analysed.|~^primes analysed: +0 of 299999 \(stopped early\)$|[ "$(cat k.csv)" = $HEADER ] && [ ! -e k.csv.part ]
+all|Ctrl-C at a FIFO whose reader stopped||stalled survey --count 2000000 --csv f|130|~^Interrupted: [0-9]+ of 1999999 primes analysed(; f took only the first [0-9]+ rows)?\.$|-|stalled_rows_agree && [ -p f ]
+all|Ctrl-C at standard output that stopped||STDOUT_TO_FIFO=1 stalled survey --count 2000000 --csv -|130|~^Interrupted: [0-9]+ of 1999999 primes analysed(; standard output took only the first [0-9]+ rows)?\.$|-|stalled_rows_agree
+all|a pipe's reader gone: quiet SIGPIPE||"$CLI" survey --count 100000 --csv - \| head -n1|141||index,prime,difference,equals,two,siblings,optimum|same
+all|a pipe's reader gone, SIGPIPE ignored before||(trap '' PIPE; "$CLI" primes 10000000 \| head -n1)|141||2 3 5 7 11 13 17 19 23 29|same
+all|partition 0||"$CLI" partition 0|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "0"$||same
+all|partition 1||"$CLI" partition 1|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "1"$||same
+all|partition 2||"$CLI" partition 2|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "2"$||same
+all|search over a 1 GiB line|"$CLI" primes 10 > primes.txt; "$CLI" run > /dev/null; "$CLI" siblings 3 > expected.txt; truncate -s 1G FlowPurePrimes.txt|peak "$CLI" siblings 3|0||-|cmp -s .out expected.txt && [ "$(cat .peak)" -lt 65536 ]
+all|search over a file of one 1 GiB line|"$CLI" primes 10 > primes.txt; "$CLI" run > /dev/null; rm FlowPurePrimes.txt; truncate -s 1G FlowPurePrimes.txt|peak "$CLI" siblings 3|0||3(0)|[ "$(cat .peak)" -lt 65536 ]
+all|too few descriptors for the run|"$CLI" primes 100 > primes.txt|(ulimit -n 14; "$CLI" run)|1|Too many open files.||reports_whole && [ "$(cat primes.txt)" = "$("$CLI" primes 100)" ]
+noasan|memory limit on a survey|csv100|(ulimit -v 200000; "$CLI" survey --count 100000000 --csv k.csv)|1|I/O error 8.||same
+noasan|memory limit on a long list|"$CLI" primes 3000000 > big.txt|(ulimit -v 25000; "$CLI" survey --from big.txt)|1|I/O error 8.||same
+TABLE
+
+finish
