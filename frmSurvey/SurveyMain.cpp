@@ -73,7 +73,7 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
         try {
             ExportCharts(aSurvey, *lLine.Range, lLine.PatternRows, lLine.ExportDirectory);
         } catch (const std::exception& e) {
-            PutError("quillomar-survey: " + Printable(MessageOf(e)) + "\n");
+            PutError("quillomar-survey: " + Printable(ErrorBoxText(MessageOf(e))) + "\n");
             return 1;
         }
         return 0;

@@ -1,39 +1,11 @@
 #!/usr/bin/env bash
 # quillomar-cli against hostile files, streams and limits: one table, one
-# row per case. Each row runs in a folder of its own:
-#
-#   WHEN | NAME | SETUP | COMMAND | STATUS | STDERR | STDOUT | DISK
-#
-# WHEN says where the row runs: everywhere (all), not under AddressSanitizer
-# (noasan), or as root (root). SETUP and COMMAND are shell text ($CLI is the
-# program). STDERR and STDOUT
-# are the command's whole output, or "~REGEX" for a line that must match, or
-# "-" for anything. DISK says what stays on disk: "same" for the folder as
-# SETUP left it (every entry, each file's bytes), else shell text that must
-# succeed in the folder afterwards.
+# row per case, run by tests/hostile.sh ($CLI is the program).
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../check.sh" "$1"
-
-ASAN=no
-ldd "$CLI" | grep -q libasan && ASAN=yes  # limits of the address space do not mix with ASan
-ROOT=no
-[ "$(id -u)" -eq 0 ] && ROOT=yes          # a full file system needs a mount
+source "$HERE/../hostile.sh"
 
 HEADER=index,prime,difference,equals,two,siblings,optimum
-
-# The folder: each entry, a link's target, a file's checksum.
-state() {
-    find . -mindepth 1 -not -name '.out' -not -name '.err' -not -name '.peak' | LC_ALL=C sort |
-        while IFS= read -r f; do
-            if [ -L "$f" ]; then
-                echo "$f -> $(readlink "$f")"
-            elif [ -f "$f" ]; then
-                echo "$f $(md5sum < "$f" | cut -c1-32) $(stat -c %a "$f")"
-            else
-                echo "$f $(stat -c %F "$f")"
-            fi
-        done
-}
 csv100() { "$CLI" survey --count 100 --csv k.csv > /dev/null && chmod 640 k.csv; }
 csv_of() { "$CLI" survey --count "$1" --csv - 2> /dev/null; }
 # Every report file empty or ending in CR LF.
@@ -92,8 +64,6 @@ stalled_rows_agree() {
     echo "rows.txt: $rows rows; $last"
     return 1
 }
-# Peak resident memory of "$@" in KiB, into .peak.
-peak() { /usr/bin/time -f %M -o .peak "$@"; }
 # "$CLI" "$@" with the folder m a file system of 64 KiB that an earlier
 # survey filled with k.csv (a private mount, gone with the command); m's
 # entries and k.csv's checksum afterwards are printed after the output.
@@ -109,42 +79,7 @@ status=$?
 exit $status' sh "$CLI" "$@"
 }
 
-run_row() {
-    local name=$1 setup=$2 command=$3 status=$4 err=$5 out=$6 disk=$7 before got
-    mkdir "$TMP/case" && cd "$TMP/case" || exit 1
-    eval "$setup"
-    before=$(state)
-    eval "$command" > .out 2> .err
-    got=$?
-    check "$name: status" "$status" "$got"
-    for stream in err out; do
-        local want=${!stream} text
-        text=$(cat ".$stream")
-        case $want in
-            -) ;;
-            "~"*) check "$name: std$stream" yes "$(grep -qE -- "${want#\~}" ".$stream" && echo yes || echo "no: $text")" ;;
-            *) check "$name: std$stream" "$want" "$text" ;;
-        esac
-    done
-    if [ "$disk" = same ]; then
-        check "$name: the folder is as it was" "$before" "$(state)"
-    else
-        check "$name: on disk" yes "$(eval "$disk" && echo yes || echo "no: $(state)")"
-    fi
-    cd "$TMP" && rm -rf "$TMP/case"
-}
-
-# WHEN (all, noasan, root) comes first; a row is skipped, and said so, when
-# it does not hold. A "|" inside a field is written "\|".
-while IFS= read -r line; do
-    [ -z "$line" ] && continue
-    line=${line//\\|/$'\x01'}
-    IFS='|' read -r when name setup command status err out disk <<< "$line"
-    setup=${setup//$'\x01'/|} command=${command//$'\x01'/|} disk=${disk//$'\x01'/|}
-    if [ "$when" = "noasan" ] && [ $ASAN = yes ]; then echo "skip $name: a limit of the address space under ASan"; continue; fi
-    if [ "$when" = "root" ] && [ $ROOT = no ]; then echo "skip $name: mounting a full file system needs root"; continue; fi
-    run_row "$name" "$setup" "$command" "$status" "$err" "$out" "$disk"
-done <<'TABLE'
+run_table <<'TABLE'
 all|refused survey keeps the CSV|csv100|"$CLI" survey --count 18446744073709551615 --csv k.csv|1|survey: the first 18446744073709551615 primes are more than 4294967294 values.||same
 all|bad list keeps the CSV|csv100; printf '2 3 x\n' > bad.txt|"$CLI" survey --from bad.txt --csv k.csv|1|'x' is not a valid integer value for Integer type.||same
 all|missing list keeps the CSV|csv100|"$CLI" survey --from none.txt --csv k.csv|1|The specified file was not found.||same

@@ -7,7 +7,8 @@
 #   1. a survey runs to its end;
 #   2. a large survey is stopped: its worker thread ("survey-worker") ends;
 #   3. a chart is exported to PNG through the file dialog;
-# and the window is closed during a survey. Screenshots go to the artifacts
+# and the window is closed during a survey, and it opens with standard error
+# closed. Screenshots go to the artifacts
 # directory.
 #
 # The script never waits a guessed time. While a survey runs it watches the
@@ -206,4 +207,17 @@ set -e
 APP_PID=
 [ "$STATUS" -eq 0 ] || fail "closed during a survey: exit status $STATUS"
 echo "closed during a survey: the program ended with status 0"
+
+step "5. standard error closed: the window opens all the same"
+"$PROGRAM" --count 100 >"$WORK/app.log" 2>&- &
+APP_PID=$!
+WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillomar – przegląd$' | head -1) || fail "no survey window with standard error closed"
+settle
+xdotool key --clearmodifiers ctrl+q
+set +e
+timeout 60 tail --pid="$APP_PID" -f /dev/null
+wait "$APP_PID"; STATUS=$?
+set -e
+APP_PID=
+[ "$STATUS" -eq 0 ] || fail "with standard error closed: exit status $STATUS"
 echo "screenshots in $ARTIFACTS"
