@@ -165,7 +165,9 @@ int RunSurvey(const TOptions& aOptions) {
     std::optional<TOutputFile> lCsv;
     if (!aOptions.CsvFile.empty()) {
         lCsv.emplace(aOptions.CsvFile, lStop.get_token());
+        // The header at once: a reader sees the survey has begun.
         lCsv->Write(survey::kCsvHeader);
+        lCsv->Flush();
     }
     // With the rows on standard output, the summary goes to standard error;
     // the rows on a terminal stand for the progress line.

@@ -310,7 +310,7 @@ void TFormSurvey::btnStartClick() {
         lRange = RangeFromControls();
         fSink = std::make_shared<TSurveySink>(fSpnPattern->value());
     } catch (const std::exception& e) {
-        ShowStatus(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowStatus(Captions::Error(QString::fromStdString(MessageOf(e))), true);
         return;
     }
     fSummary = {};
@@ -415,7 +415,7 @@ void TFormSurvey::ExportChart(size_t aChart, bool aSvg) {
         else ExportPng(fCharts->View(aChart), lPath);
         ShowStatus(Captions::Saved(lPath), false);
     } catch (const std::exception& e) {
-        ShowStatus(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowStatus(Captions::Error(QString::fromStdString(MessageOf(e))), true);
     }
 }
 
@@ -426,7 +426,7 @@ void TFormSurvey::ExportRows() {
         WriteFileSafely(lPath.toStdString(), CsvOf(fModel->PageRows()));
         ShowStatus(Captions::Saved(lPath), false);
     } catch (const std::exception& e) {
-        ShowStatus(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowStatus(Captions::Error(QString::fromStdString(MessageOf(e))), true);
     }
 }
 

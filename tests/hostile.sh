@@ -4,9 +4,10 @@
 #
 #   WHEN | NAME | SETUP | COMMAND | STATUS | STDERR | STDOUT | DISK
 #
-# WHEN says where the row runs: everywhere (all), not under AddressSanitizer
-# (noasan: limits of the address space do not mix with it), or as root (root:
-# a full file system needs a mount); a row skipped says so. Each row runs in
+# WHEN says where the row runs: everywhere (all), not under the sanitizers
+# (noasan: a limit of the address space or of the descriptors is taken by
+# their run-time as much as by the program), or as root (root: a full file
+# system needs a mount); a row skipped says so. Each row runs in
 # a folder of its own. SETUP and COMMAND are shell text. STDERR and STDOUT
 # are the command's whole output, "~REGEX" for a line that must match, or
 # "-" for anything. DISK says what stays on disk: "same" for the folder as
@@ -35,9 +36,13 @@ state() {
 
 # Peak resident memory of "$@" in KiB, into .peak.
 peak() { /usr/bin/time -f %M -o .peak "$@"; }
+# Whether the peak stayed below $1 KiB; under the sanitizers, whose
+# quarantine holds freed memory, it is not the program's and passes.
+peak_below() { [ $ASAN = yes ] || [ "$(cat .peak)" -lt "$1" ]; }
 
 run_row() {
-    local name=$1 setup=$2 command=$3 status=$4 err=$5 out=$6 disk=$7 before got stream want text
+    local name=$1 setup=$2 command=$3 status=$4 err=$5 out=$6 disk=$7 before got stream want text start
+    start=$(date +%s%N)
     mkdir "$TMP/case" && cd "$TMP/case" || exit 1
     eval "$setup"
     before=$(state)
@@ -59,6 +64,7 @@ run_row() {
         check "$name: on disk" yes "$(eval "$disk" && echo yes || echo "no: $(state)")"
     fi
     cd "$TMP" && rm -rf "$TMP/case"
+    echo "     $name: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 }
 
 run_table() {
@@ -68,7 +74,7 @@ run_table() {
         line=${line//\\|/$'\x01'}
         IFS='|' read -r when name setup command status err out disk <<< "$line"
         setup=${setup//$'\x01'/|} command=${command//$'\x01'/|} disk=${disk//$'\x01'/|}
-        if [ "$when" = noasan ] && [ $ASAN = yes ]; then echo "skip $name: a limit of the address space under ASan"; continue; fi
+        if [ "$when" = noasan ] && [ $ASAN = yes ]; then echo "skip $name: a limit the sanitizers' run-time takes too"; continue; fi
         if [ "$when" = root ] && [ $ROOT = no ]; then echo "skip $name: mounting a full file system needs root"; continue; fi
         run_row "$name" "$setup" "$command" "$status" "$err" "$out" "$disk"
     done

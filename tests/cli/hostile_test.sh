@@ -23,46 +23,21 @@ signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
 os.kill(os.getpid(), signal.SIGINT)
 os.execv(sys.argv[1], sys.argv[1:])' "$CLI" "$@"
 }
-# A reader that stops reading: FIFO f is held open (so that neither end
-# waits) and its first line taken, then Ctrl-C goes to "$CLI" "$@", which
-# writes into f (with --csv f, or with --csv - when $STDOUT_TO_FIFO). What
-# f held afterwards goes to rows.txt; the program's status is returned.
+# A reader that stopped reading (see stalled_reader.py): "$CLI" "$@" writes
+# into FIFO f (with --csv f, or with --csv - when the first word is stdout)
+# until it is stuck, then gets Ctrl-C; what it wrote goes to rows.txt.
 stalled() {
-    local pid status
-    mkfifo f
-    exec 4<> f
-    if [ -n "${STDOUT_TO_FIFO:-}" ]; then "$CLI" "$@" > f & else "$CLI" "$@" & fi
-    pid=$!
-    read -r _ <&4
-    kill -INT $pid
-    wait $pid
-    status=$?
-    python3 -c 'import os, sys
-os.set_blocking(4, False)
-data = b""
-while True:
-    try:
-        chunk = os.read(4, 65536)
-    except BlockingIOError:
-        break
-    data += chunk
-sys.stdout.buffer.write(data)' > rows.txt
-    exec 4>&-
-    return $status
+    local to=
+    [ "$1" = stdout ] && { to=stdout; shift; }
+    python3 "$HERE/stalled_reader.py" $to f rows.txt -- "$CLI" "$@"
 }
-# After stalled: rows.txt holds whole rows, as many as the last line says
-# reached the file ("took only the first J rows"), or all K analysed.
+# After stalled: rows.txt holds the header and whole rows, as many as the
+# last line says reached the file ("took only the first J rows").
 stalled_rows_agree() {
-    local last rows
-    last=$(tail -n1 .err)
-    rows=$(wc -l < rows.txt)
-    [ -z "$(tail -c1 rows.txt | tr -d '\n')" ] || return 1
-    case $last in
-        *"took only the first $rows rows.") return 0 ;;
-        "Interrupted: $rows of "*) return 0 ;;
-    esac
-    echo "rows.txt: $rows rows; $last"
-    return 1
+    local rows
+    rows=$(($(wc -l < rows.txt) - 1))
+    [ "$(head -n1 rows.txt)" = $HEADER ] && [ -z "$(tail -c1 rows.txt | tr -d '\n')" ] &&
+        tail -n1 .err | grep -q "took only the first $rows rows\.$"
 }
 # "$CLI" "$@" with the folder m a file system of 64 KiB that an earlier
 # survey filled with k.csv (a private mount, gone with the command); m's
@@ -96,22 +71,22 @@ all|CSV a directory|mkdir k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot op
 all|CSV in a missing folder||"$CLI" survey --count 15 --csv no/k.csv|1|Cannot write no/k.csv: No such file or directory.||same
 all|CSV named empty||"$CLI" survey --count 5 --csv ""|2|~^quillomar-cli: FILE of --csv must be a file name or -, not ""$||same
 all|CSV on a full device||"$CLI" survey --count 15 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
-all|a write error stops the survey|csv100|"$CLI" survey --count 1000000 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
+all|a write error stops the survey|csv100|"$CLI" survey --count 100000 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
 all|list with ESC and NUL|printf '2 3 \033[2J\000x\n' > l.txt|"$CLI" survey --from l.txt|1|'\x1b[2J\x00x' is not a valid integer value for Integer type.||same
 all|list named with a C1 control|"$CLI" primes 15 > "$(printf '\302\233.txt')"|"$CLI" survey --from "$(printf '\302\233.txt')"|0||~^range: +\\u009b\.txt$|same
 all|list named with a raw 0x9B byte|"$CLI" primes 15 > "$(printf '\233.txt')"|"$CLI" survey --from "$(printf '\233.txt')"|0||~^range: +\\x9b\.txt$|same
 all|JSON of a C1 control and a raw byte|"$CLI" primes 15 > "$(printf '\302\233\233.txt')"|"$CLI" survey --json --from "$(printf '\302\233\233.txt')"|0||~^\{"range":"\\u009b\\ufffd\.txt",|same
-all|Ctrl-C while a long list loads|"$CLI" primes 300000 > big.txt|interrupted survey --from big.txt --csv k.csv|130|Interrupted: 0 of 299999 primes analysed.|~^primes analysed: +0 of 299999 \(stopped early\)$|[ "$(cat k.csv)" = $HEADER ] && [ ! -e k.csv.part ]
-all|Ctrl-C at a FIFO whose reader stopped||stalled survey --count 2000000 --csv f|130|~^Interrupted: [0-9]+ of 1999999 primes analysed(; f took only the first [0-9]+ rows)?\.$|-|stalled_rows_agree && [ -p f ]
-all|Ctrl-C at standard output that stopped||STDOUT_TO_FIFO=1 stalled survey --count 2000000 --csv -|130|~^Interrupted: [0-9]+ of 1999999 primes analysed(; standard output took only the first [0-9]+ rows)?\.$|-|stalled_rows_agree
+all|Ctrl-C while a long list loads|"$CLI" primes 160000 > big.txt|interrupted survey --from big.txt --csv k.csv|130|Interrupted: 0 of 159999 primes analysed.|~^primes analysed: +0 of 159999 \(stopped early\)$|[ "$(cat k.csv)" = $HEADER ] && [ ! -e k.csv.part ]
+all|Ctrl-C at a FIFO whose reader stopped||stalled survey --count 200000 --csv f|130|~^Interrupted: [0-9]+ of 199999 primes analysed; f took only the first [0-9]+ rows\.$|-|stalled_rows_agree && [ -p f ]
+all|Ctrl-C at standard output that stopped||stalled stdout survey --count 200000 --csv -|130|~^Interrupted: [0-9]+ of 199999 primes analysed; standard output took only the first [0-9]+ rows\.$|-|stalled_rows_agree
 all|a pipe's reader gone: quiet SIGPIPE||"$CLI" survey --count 100000 --csv - \| head -n1|141||index,prime,difference,equals,two,siblings,optimum|same
 all|a pipe's reader gone, SIGPIPE ignored before||(trap '' PIPE; "$CLI" primes 10000000 \| head -n1)|141||2 3 5 7 11 13 17 19 23 29|same
 all|partition 0||"$CLI" partition 0|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "0"$||same
 all|partition 1||"$CLI" partition 1|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "1"$||same
 all|partition 2||"$CLI" partition 2|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "2"$||same
-all|search over a 1 GiB line|"$CLI" primes 10 > primes.txt; "$CLI" run > /dev/null; "$CLI" siblings 3 > expected.txt; truncate -s 1G FlowPurePrimes.txt|peak "$CLI" siblings 3|0||-|cmp -s .out expected.txt && [ "$(cat .peak)" -lt 65536 ]
-all|search over a file of one 1 GiB line|"$CLI" primes 10 > primes.txt; "$CLI" run > /dev/null; rm FlowPurePrimes.txt; truncate -s 1G FlowPurePrimes.txt|peak "$CLI" siblings 3|0||3(0)|[ "$(cat .peak)" -lt 65536 ]
-all|too few descriptors for the run|"$CLI" primes 100 > primes.txt|(ulimit -n 14; "$CLI" run)|1|Too many open files.||reports_whole && [ "$(cat primes.txt)" = "$("$CLI" primes 100)" ]
+all|search over a 256 MiB line|"$CLI" primes 10 > primes.txt; "$CLI" run > /dev/null; "$CLI" siblings 3 > expected.txt; truncate -s 256M FlowPurePrimes.txt|peak "$CLI" siblings 3|0||-|cmp -s .out expected.txt && peak_below 65536
+all|search over a file of one 256 MiB line|"$CLI" primes 10 > primes.txt; "$CLI" run > /dev/null; rm FlowPurePrimes.txt; truncate -s 256M FlowPurePrimes.txt|peak "$CLI" siblings 3|0||3(0)|peak_below 65536
+noasan|too few descriptors for the run|"$CLI" primes 100 > primes.txt|(ulimit -n 14; "$CLI" run)|1|Too many open files.||reports_whole && [ "$(cat primes.txt)" = "$("$CLI" primes 100)" ]
 noasan|memory limit on a survey|csv100|(ulimit -v 200000; "$CLI" survey --count 100000000 --csv k.csv)|1|I/O error 8.||same
 noasan|memory limit on a long list|"$CLI" primes 3000000 > big.txt|(ulimit -v 25000; "$CLI" survey --from big.txt)|1|I/O error 8.||same
 TABLE

@@ -24,7 +24,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 
 #include <filesystem>
 #include <fstream>
@@ -150,6 +152,25 @@ survey::TRow MakeRow(uint64_t aIndex, int64_t aPrime, int64_t aDifference, uint6
     r.Optimum = aOptimum;
     r.Two = aIndex % 3 ? '^' : 'v';
     return r;
+}
+
+// A survey that reports some progress at once and then runs until it is
+// asked to stop: what the window does at a close or a destruction during a
+// survey, without waiting for a real survey to get going.
+TSurveyFunction UntilStopped() {
+    return [](const survey::TRange&, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+        aCallbacks.Row(MakeRow(1, 3, 1, 0, 0));
+        aCallbacks.Progress(1, 2);
+        std::mutex lMutex;
+        std::condition_variable_any lNever;
+        std::unique_lock lLock(lMutex);
+        lNever.wait(lLock, aStop, [] { return false; });
+        survey::TSummary lSummary;
+        lSummary.Count = 1;
+        lSummary.Total = 2;
+        lSummary.Stopped = true;
+        return lSummary;
+    };
 }
 
 void CheckPng(const QString& aPath, QSize aSize) {
@@ -477,19 +498,18 @@ void TSurveyWindowTest::stopKeepsWhatWasDone() {
 }
 
 void TSurveyWindowTest::closeDuringSurveyEndsTheWorker() {
-    TWindowFixture f;
-    Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(kLargeCount));
-    Click(f.Window, "btnStart");
-    WaitUntil([&] { return f.Window.Progress().Done.load() > 0; });
-    QVERIFY(f.Window.close());
-    QVERIFY(!f.Window.WorkerRunning());
-    QVERIFY(!f.Window.isVisible());
+    TFormSurvey lWindow(UntilStopped());
+    lWindow.show();
+    Click(lWindow, "btnStart");
+    WaitUntil([&] { return lWindow.Progress().Done.load() > 0; });
+    QVERIFY(lWindow.close());
+    QVERIFY(!lWindow.WorkerRunning());
+    QVERIFY(!lWindow.isVisible());
 }
 
 void TSurveyWindowTest::destroyDuringSurveyEndsTheWorker() {
-    auto lWindow = std::make_unique<TFormSurvey>(LibrarySurvey());
+    auto lWindow = std::make_unique<TFormSurvey>(UntilStopped());
     lWindow->show();
-    Find<QLineEdit>(lWindow.get(), "edtCount")->setText(QString::number(kLargeCount));
     Click(*lWindow, "btnStart");
     WaitUntil([&] { return lWindow->Progress().Done.load() > 0; });
     lWindow.reset();  // the worker's last act posts to a window that is gone
