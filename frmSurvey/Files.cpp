@@ -13,12 +13,12 @@
 
 namespace quillomar::surveywin {
 
-namespace {
-
 std::string ErrnoMessage(int aErrno) {
     if (aErrno == ELOOP) return "The file is a link; it was not written";
     return ErrorBoxText(InOutErrorMessage(InOutErrorCodeFromErrno(aErrno)));
 }
+
+namespace {
 
 // The analysis state is only a loader here: nothing it calls reaches a window.
 class TNoWindow : public TWindowOps {

@@ -16,6 +16,9 @@ public:
     ESurveyFileError(const std::string& aPath, const std::string& aMessage);
 };
 
+// The message for a failed file operation's errno, as the error box gives it.
+std::string ErrnoMessage(int aErrno);
+
 // The largest list file read: its numbers are held in memory.
 inline constexpr uint64_t kMaxListFileBytes = 256ull << 20;
 

@@ -8,8 +8,22 @@
 namespace quillomar::surveywin {
 
 namespace {
+
 constexpr size_t kBatchRows = 4096;
+
+// The index the sibling counts of a complete survey run to, when the range
+// tells it before the survey runs; 0 when it does not (the primes below a
+// bound are counted by the survey).
+uint64_t ExpectedSiblingsThrough(const survey::TRange& aRange) {
+    switch (aRange.Kind) {
+        case survey::TRange::TKind::Count: return aRange.Count >= 2 ? aRange.Count - 1 : 0;
+        case survey::TRange::TKind::List: return aRange.List.size() >= 2 ? aRange.List.size() - 1 : 0;
+        case survey::TRange::TKind::Below: break;
+    }
+    return 0;
 }
+
+}  // namespace
 
 TSurveyFunction LibrarySurvey() {
     return [](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
@@ -23,7 +37,13 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     std::vector<survey::TRow> lBatch;
     lBatch.reserve(kBatchRows);
     survey::TCallbacks lCallbacks;
+    uint64_t lThrough = 0;
+    bool lRowsBegun = false;
     lCallbacks.Row = [&](const survey::TRow& aRow) {
+        if (!lRowsBegun) {
+            aSink.SetSiblingsThrough(lThrough);
+            lRowsBegun = true;
+        }
         lBatch.push_back(aRow);
         if (lBatch.size() == kBatchRows) {
             aSink.Add(lBatch);
@@ -39,12 +59,21 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
             lBatch.clear();
         }
     };
+    // A survey that tells where its rows end, before they come.
+    lCallbacks.Status = [&](const survey::TStatus& aStatus) {
+        if (!lRowsBegun && (aStatus.Phase == survey::TStatus::TPhase::Rows ||
+                            aStatus.Phase == survey::TStatus::TPhase::Done)) {
+            lThrough = aStatus.RowsTotal;
+        }
+    };
     try {
         const survey::TRange lRange = Resolve(aRange);
+        lThrough = ExpectedSiblingsThrough(lRange);
         aSink.Begin(FirstValue(lRange));
         lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
         aSink.Add(lBatch);
         lBatch.clear();
+        aSink.SetFinalSiblingsThrough(lOutcome.Summary.SiblingsThrough);
     } catch (const std::exception& e) {
         lOutcome.Failed = true;
         lOutcome.Error = e.what();
