@@ -7,6 +7,8 @@
 namespace quillomar::surveywin {
 
 class TZoomChartView : public QChartView {
+    Q_OBJECT
+
 public:
     // aZoom: whether the chart zooms (a bar chart does not).
     TZoomChartView(QChart* aChart, QWidget* aParent, bool aZoom = true);

@@ -5,7 +5,8 @@
 namespace quillomar::surveywin {
 
 TElidedLabel::TElidedLabel(const QString& aText, QWidget* aParent) : QFrame(aParent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // It may shrink to its minimum: a few letters and "…".
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(aText);
 }
 
@@ -28,7 +29,9 @@ QSize TElidedLabel::sizeHint() const {
 }
 
 QSize TElidedLabel::minimumSizeHint() const {
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, sizeHint().height());
+    const QMargins lMargins = contentsMargins();
+    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("Mmmm…")) + lMargins.left() + lMargins.right(),
+                 sizeHint().height());
 }
 
 void TElidedLabel::paintEvent(QPaintEvent* aEvent) {

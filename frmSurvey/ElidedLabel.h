@@ -9,6 +9,8 @@
 namespace quillomar::surveywin {
 
 class TElidedLabel : public QFrame {
+    Q_OBJECT
+
 public:
     explicit TElidedLabel(const QString& aText, QWidget* aParent = nullptr);
 

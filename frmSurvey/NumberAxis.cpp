@@ -38,6 +38,8 @@ TTicks NiceTicks(double aLow, double aHigh, bool aLog, bool aWhole) {
     if (!std::isfinite(aLow) || !std::isfinite(aHigh) || aHigh <= aLow) return lTicks;
     if (!aLog) {
         Linear(aLow, aHigh, NiceStep(aHigh - aLow, aWhole), lTicks);
+        // Zoomed between two whole numbers: the fractions between them.
+        if (lTicks.Values.size() < 2 && aWhole) return NiceTicks(aLow, aHigh, false, false);
         return lTicks;
     }
     // Whole decades when the range spans a few; 1, 2 and 5 times them when

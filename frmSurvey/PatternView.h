@@ -39,6 +39,8 @@ void PaintPattern(QPainter& aPainter, const QRect& aArea, const TPatternPicture*
                   TPatternCache& aCache);
 
 class TPatternView : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TPatternView(QWidget* aParent);
 

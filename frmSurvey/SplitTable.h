@@ -13,6 +13,8 @@ class QTableWidget;
 namespace quillomar::surveywin {
 
 class TSplitTable : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TSplitTable(QWidget* aParent);
     void Show(const TSplitCounts& aCounts, bool aFromSummary);

@@ -6,7 +6,7 @@
 // library. Figures:
 //   - the longest stall of the window's event loop during the survey (a 1 ms
 //     timer's largest gap);
-//   - the time from the end of the survey to all five pictures drawn;
+//   - the time from the end of the survey to all the pictures drawn;
 //   - the peak RSS of the process;
 //   - the time from Stop to the worker's end, for further surveys of the
 //     same range stopped in each phase of the survey.
@@ -68,6 +68,7 @@ survey::TSummary Synthetic(const survey::TRange& aRange, const survey::TCallback
         ++lSummary.Count;
         aCallbacks.Row(r);
     }
+    lSummary.SiblingsThrough = lSummary.Count;  // the rows' sibling counts run to the last row
     gSurveyReturnedNs.store(NowNs());
     return lSummary;
 }
@@ -143,11 +144,11 @@ int main(int argc, char** argv) {
     std::printf("rows: %llu in %.2f s\n", static_cast<unsigned long long>(lWindow.Sink()->Rows()), lSurveySeconds);
     if (lWindow.Sink()->Rows() == 0) {
         std::printf("the survey gave no rows: %s\n",
-                    qPrintable(lWindow.findChild<QLabel*>(QStringLiteral("lblStatus"))->text()));
+                    qPrintable(lWindow.StatusText()));
         return 1;
     }
     std::printf("longest event-loop stall during the survey: %.1f ms\n", static_cast<double>(lLongestStall) / 1e6);
-    std::printf("end of the survey to all 5 pictures drawn: %.1f ms\n",
+    std::printf("end of the survey to all %zu pictures drawn: %.1f ms\n", kChartKeys.size(),
                 static_cast<double>(lDrawnNs - gSurveyReturnedNs.load()) / 1e6);
     std::printf("peak RSS: %ld MiB\n", PeakRssMiB());
 
