@@ -47,13 +47,17 @@ public:
     static QString ResetZoom() { return tr("Whole chart"); }
     static QString ZoomHint() { return tr("Zoom: drag over the chart · whole chart: right click, double click or Esc"); }
 
-    static QString TitleDifferences() {
-        return tr("The difference by the parity of the index and where 2 went");
-    }
+    static QString TitleDifferences() { return tr("The difference by the parity of the index and where 2 went"); }
+    static QString AxisGroup() { return tr("Parity of the index, pan of 2 (^ upper, v lower), primes"); }
     static QString GroupEvenUp() { return tr("even index, 2 in the upper pan"); }
     static QString GroupEvenDown() { return tr("even index, 2 in the lower pan"); }
     static QString GroupOddUp() { return tr("odd index, 2 in the upper pan"); }
     static QString GroupOddDown() { return tr("odd index, 2 in the lower pan"); }
+    // The same, short, under the bars.
+    static QString GroupEvenUpShort() { return tr("even, 2 ^"); }
+    static QString GroupEvenDownShort() { return tr("even, 2 v"); }
+    static QString GroupOddUpShort() { return tr("odd, 2 ^"); }
+    static QString GroupOddDownShort() { return tr("odd, 2 v"); }
     static QString SplitFromSummary() { return tr("Counts from the survey's summary"); }
     static QString SplitFromRows() { return tr("Counts from the rows shown"); }
     static QString SplitTotal() { return tr("All"); }
@@ -136,7 +140,7 @@ public:
     }
     static QString NoRows() { return tr("No rows"); }
     static QString NotFound(const QString& aPrime) { return tr("There is no number %1 in the rows.").arg(aPrime); }
-    static QString DetailHint() { return tr("Double-click a row for its pans, pure flow and siblings."); }
+    static QString DetailHint() { return tr("Double-click a row: pans, pure flow, siblings."); }
 
     static QString Idle() { return tr("Choose a range and press Start."); }
     static QString Loading() { return tr("Loading…"); }

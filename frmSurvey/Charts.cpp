@@ -135,6 +135,7 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
     fSplitAxis = new QBarCategoryAxis(lChart);
     fSplitAxis->setObjectName(QStringLiteral("splitGroups"));
     fSplitAxis->setTruncateLabels(false);
+    fSplitAxis->setTitleText(Captions::AxisGroup());
     fY[kDifferencesChart] = new TNumberAxis(Captions::AxisShare());
 
     lChart = NewChart(Captions::TitleEquals());
@@ -288,8 +289,8 @@ void TSurveyCharts::UpdateDifferences() {
         }
         fSplitDifferences = lDifferences;
     }
-    const QString lNames[kSplitGroups] = {Captions::GroupEvenUp(), Captions::GroupEvenDown(), Captions::GroupOddUp(),
-                                          Captions::GroupOddDown()};
+    const QString lNames[kSplitGroups] = {Captions::GroupEvenUpShort(), Captions::GroupEvenDownShort(),
+                                          Captions::GroupOddUpShort(), Captions::GroupOddDownShort()};
     QStringList lCategories;
     for (int g = 0; g < kSplitGroups; ++g) {
         uint64_t lTotal = 0;

@@ -15,16 +15,18 @@ TSplitTable::TSplitTable(QWidget* aParent)
     : QWidget(aParent), fSource(new QLabel(this)), fTable(new QTableWidget(this)) {
     setObjectName(QStringLiteral("splitTable"));
     fSource->setObjectName(QStringLiteral("lblSplitSource"));
-    fSource->setWordWrap(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     fTable->setObjectName(QStringLiteral("tblSplit"));
     fTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fTable->setSelectionMode(QAbstractItemView::NoSelection);
     fTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     fTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    fTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* lLayout = new QVBoxLayout(this);
     lLayout->setContentsMargins(0, 0, 0, 0);
     lLayout->addWidget(fSource);
-    lLayout->addWidget(fTable, 1);
+    lLayout->addWidget(fTable);
     Show(TSplitCounts(), false);
 }
 
@@ -65,6 +67,10 @@ void TSplitTable::Show(const TSplitCounts& aCounts, bool aFromSummary) {
         }
     }
     fTable->setVerticalHeaderLabels(lRows);
+    // As high as its rows: the chart above takes the rest.
+    fTable->resizeRowsToContents();
+    fTable->setFixedHeight(fTable->horizontalHeader()->sizeHint().height() + fTable->verticalHeader()->length() +
+                           2 * fTable->frameWidth());
 }
 
 QString TSplitTable::Cell(int aGroup, int64_t aDifference) const {

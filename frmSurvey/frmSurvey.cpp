@@ -20,7 +20,6 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -132,10 +131,14 @@ void TFormSurvey::BuildControls() {
     fRbCount->setChecked(true);
     fEdtCount = new QLineEdit(QStringLiteral("100000"), this);
     fEdtCount->setObjectName(QStringLiteral("edtCount"));
+    // Room for a number up to 2^64 however small the window.
+    const int lNumberWidth = fEdtCount->fontMetrics().horizontalAdvance(QStringLiteral("18446744073709551615")) + 16;
+    fEdtCount->setMinimumWidth(lNumberWidth);
     fRbBelow = new QRadioButton(Captions::Below(), this);
     fRbBelow->setObjectName(QStringLiteral("rbBelow"));
     fEdtBelow = new QLineEdit(QStringLiteral("1000000"), this);
     fEdtBelow->setObjectName(QStringLiteral("edtBelow"));
+    fEdtBelow->setMinimumWidth(lNumberWidth);
     fRbFolder = new QRadioButton(Captions::Folder(), this);
     fRbFolder->setObjectName(QStringLiteral("rbFolder"));
     fEdtFolder = new QLineEdit(this);
@@ -179,11 +182,12 @@ void TFormSurvey::BuildControls() {
     fCmbXAxis->addItem(Captions::XByPrime(), static_cast<int>(TXAxis::Prime));
     fCmbXAxis->addItem(Captions::XByLogPrime(), static_cast<int>(TXAxis::LogPrime));
     fCmbXAxis->setCurrentIndex(1);
+    fCmbXAxis->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     lRange->addWidget(new QLabel(Captions::XAxis(), this), 0, 5);
     lRange->addWidget(fCmbXAxis, 0, 6);
     fEdtExportSize = new QLineEdit(QStringLiteral("%1×%2").arg(kDefaultExportSize.width()).arg(kDefaultExportSize.height()), this);
     fEdtExportSize->setObjectName(QStringLiteral("edtExportSize"));
-    fEdtExportSize->setMaximumWidth(fEdtExportSize->fontMetrics().horizontalAdvance(QStringLiteral("00000×00000")) + 16);
+    fEdtExportSize->setFixedWidth(fEdtExportSize->fontMetrics().horizontalAdvance(QStringLiteral("00000×00000")) + 16);
     auto* lSize = new QHBoxLayout();
     lSize->addWidget(fEdtExportSize);
     lSize->addWidget(new QLabel(Captions::ExportSizeUnit(), this));
@@ -250,16 +254,11 @@ QWidget* TFormSurvey::BuildChartTab(size_t aChart) {
     connect(lPng, &QPushButton::clicked, this, [this, aChart] { ExportChart(aChart, false); });
     connect(lSvg, &QPushButton::clicked, this, [this, aChart] { ExportChart(aChart, true); });
     auto* lLayout = new QVBoxLayout(lPage);
+    lLayout->addWidget(lView, 1);
     if (aChart == kDifferencesChart) {
-        // The chart, and beside it the counts it is drawn from.
-        auto* lSplitter = new QSplitter(Qt::Horizontal, lPage);
-        fSplitTable = new TSplitTable(lSplitter);
-        lSplitter->insertWidget(0, lView);
-        lSplitter->setStretchFactor(0, 3);
-        lSplitter->setStretchFactor(1, 2);
-        lLayout->addWidget(lSplitter, 1);
-    } else {
-        lLayout->addWidget(lView, 1);
+        // Under the chart, the counts it is drawn from.
+        fSplitTable = new TSplitTable(lPage);
+        lLayout->addWidget(fSplitTable);
     }
     lLayout->addLayout(lButtons);
     return lPage;

@@ -324,10 +324,6 @@
         <translation>Nie ma liczby %1 w wierszach.</translation>
     </message>
     <message>
-        <source>Double-click a row for its pans, pure flow and siblings.</source>
-        <translation>Dwuklik na wierszu: szalki, przepływ czysty i rodzeństwo.</translation>
-    </message>
-    <message>
         <source>Choose a range and press Start.</source>
         <translation>Wybierz zakres i naciśnij Start.</translation>
     </message>
@@ -500,6 +496,30 @@
             <numerusform>Szalka dolna: %1 liczby, suma %2</numerusform>
             <numerusform>Szalka dolna: %1 liczb, suma %2</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Parity of the index, pan of 2 (^ upper, v lower), primes</source>
+        <translation>Parzystość indeksu, szalka dwójki (^ górna, v dolna), liczba liczb</translation>
+    </message>
+    <message>
+        <source>even, 2 ^</source>
+        <translation>parzysty, 2 ^</translation>
+    </message>
+    <message>
+        <source>even, 2 v</source>
+        <translation>parzysty, 2 v</translation>
+    </message>
+    <message>
+        <source>odd, 2 ^</source>
+        <translation>nieparzysty, 2 ^</translation>
+    </message>
+    <message>
+        <source>odd, 2 v</source>
+        <translation>nieparzysty, 2 v</translation>
+    </message>
+    <message>
+        <source>Double-click a row: pans, pure flow, siblings.</source>
+        <translation>Dwuklik na wierszu: szalki, przepływ, rodzeństwo.</translation>
     </message>
 </context>
 </TS>

@@ -1118,25 +1118,34 @@ void TSurveyWindowTest::exportNeverWritesThroughALinkOrIntoAPipe() {
 void TSurveyWindowTest::statusLineElidesAndTheSummaryComesBack() {
     TWindowFixture f;
     f.SurveyCount(2000);
-    auto* lStatus = Find<TElidedLabel>(&f.Window, "lblStatus");
-    const int lHeight = lStatus->height();
-    const QSize lWindowSize = f.Window.size();
-    f.Window.resize(f.Window.minimumSizeHint());
-    QTest::qWait(0);
-    // The summary is longer than the line: cut with "…", whole in the tooltip,
-    // and the line neither wraps nor widens the window.
-    QVERIFY(lStatus->ShownText().endsWith(QStringLiteral("…")));
-    QCOMPARE(lStatus->toolTip(), f.Status());
-    QVERIFY(f.Status().contains(QStringLiteral("najwięcej rodzeństwa")));
-    QCOMPARE(lStatus->height(), lHeight);
-    QVERIFY(f.Window.width() < lWindowSize.width());
     // A message stands for a while, then the summary comes back.
     const QString lSummary = f.Status();
+    QVERIFY(lSummary.contains(QStringLiteral("najwięcej rodzeństwa")));
     f.Window.SetMessageDuration(1);
     Find<QLineEdit>(&f.Window, "edtJump")->setText(QStringLiteral("4"));
     Click(f.Window, "btnJump");
     QCOMPARE(f.Status(), QStringLiteral("Nie ma liczby 4 w wierszach."));
     WaitUntil([&] { return f.Status() == lSummary; });
+
+    // A status longer than the line (an error naming a file deep in folders)
+    // is cut with "…" and whole in the tooltip; the line neither wraps nor
+    // widens the window.
+    auto* lStatus = Find<TElidedLabel>(&f.Window, "lblStatus");
+    const int lHeight = lStatus->height();
+    f.Window.resize(f.Window.minimumSizeHint());
+    const int lWidth = f.Window.width();
+    TTempDir lDir;
+    const QString lDeep = QString::fromStdString(lDir.Path()) + QStringLiteral("/") + QString(200, QLatin1Char('a'));
+    Find<QRadioButton>(&f.Window, "rbFolder")->setChecked(true);
+    Find<QLineEdit>(&f.Window, "edtFolder")->setText(lDeep);
+    f.StartAndWait();
+    QVERIFY2(f.Status().startsWith(QStringLiteral("Błąd: ") + lDeep), qPrintable(f.Status()));
+    QTest::qWait(0);
+    QVERIFY(lStatus->ShownText().endsWith(QStringLiteral("…")));
+    QVERIFY(f.Status().startsWith(lStatus->ShownText().chopped(1)));
+    QCOMPARE(lStatus->toolTip(), f.Status());
+    QCOMPARE(lStatus->height(), lHeight);
+    QCOMPARE(f.Window.width(), lWidth);
 }
 
 void TSurveyWindowTest::smallestWindowCutsNoLabel() {
