@@ -204,6 +204,7 @@ void TFormSurvey::BuildControls() {
     fBarProgress->setObjectName(QStringLiteral("barProgress"));
     fBarProgress->setRange(0, 1000);
     fBarProgress->setValue(0);
+    fBarProgress->setFormat(Captions::Percent(QStringLiteral("%p")));
     fLblProgress = new QLabel(this);
     fLblProgress->setObjectName(QStringLiteral("lblProgress"));
     auto* lProgress = new QHBoxLayout();
