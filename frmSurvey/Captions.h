@@ -177,6 +177,9 @@ public:
         return tr("Stopped: %1 row(s) of %2.", "", Plural(aRows)).arg(Number(aRows), aTotal);
     }
     static QString Error(const QString& aMessage) { return tr("Error: %1").arg(aMessage); }
+    static QString BadNumber(const QString& aField, const QString& aMost, const QString& aText) {
+        return tr("%1: a whole number from 1 to %2 is needed, not \"%3\"").arg(aField, aMost, aText);
+    }
     static QString NoFolder() { return tr("Choose a folder with a primes.txt file."); }
     static QString Saved(const QString& aPath) { return tr("Saved %1").arg(aPath); }
 

@@ -35,8 +35,12 @@ bool SiblingShare(const survey::TRow& aRow, uint64_t aThrough, double& aShare) n
 
 int ShareBin(double aShare) noexcept {
     if (!(aShare > 0)) return 0;
-    const double lHalvings = std::round(-std::log2(aShare));
-    return 1 + static_cast<int>(std::clamp(lHalvings, 0.0, static_cast<double>(kShareBins - 2)));
+    // -log2 of the share rounded, from its binary exponent: share = m·2^e
+    // with m in [½, 1) is nearer 2^e than 2^(e-1) when m ≥ 1/√2.
+    int lExponent = 0;
+    const double lMantissa = std::frexp(aShare, &lExponent);
+    const int lHalvings = (lMantissa >= 0.70710678118654752 ? 0 : 1) - lExponent;
+    return 1 + std::clamp(lHalvings, 0, kShareBins - 2);
 }
 
 double EqualsScale(int64_t aPrime) noexcept {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <exception>
+#include <primesieve.hpp>
 #include <vector>
 
 namespace quillomar::surveywin {
@@ -23,6 +24,14 @@ uint64_t ExpectedSiblingsThrough(const survey::TRange& aRange) {
     return 0;
 }
 
+// The same for the primes below a bound, counted: the rows run to the index
+// of the last of them (index 0 is 2). A survey whose rows come has passed
+// its memory limit, so the count takes a moment.
+uint64_t CountedSiblingsThrough(const survey::TRange& aRange) {
+    if (aRange.Kind != survey::TRange::TKind::Below || aRange.Below <= 3) return 0;
+    return primesieve::count_primes(0, aRange.Below - 1) - 1;
+}
+
 }  // namespace
 
 TSurveyFunction LibrarySurvey() {
@@ -39,8 +48,11 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     survey::TCallbacks lCallbacks;
     uint64_t lThrough = 0;
     bool lRowsBegun = false;
+    survey::TRange lRange;
     lCallbacks.Row = [&](const survey::TRow& aRow) {
         if (!lRowsBegun) {
+            // A survey that has not told where its rows end: the range does.
+            if (lThrough == 0 && !aStop.stop_requested()) lThrough = CountedSiblingsThrough(lRange);
             aSink.SetSiblingsThrough(lThrough);
             lRowsBegun = true;
         }
@@ -67,7 +79,7 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
         }
     };
     try {
-        const survey::TRange lRange = Resolve(aRange);
+        lRange = Resolve(aRange);
         lThrough = ExpectedSiblingsThrough(lRange);
         aSink.Begin(FirstValue(lRange));
         lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);

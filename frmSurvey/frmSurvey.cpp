@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "Captions.h"
 #include "ElidedLabel.h"
@@ -66,6 +67,16 @@ QPushButton* NewButton(const QString& aCaption, const QString& aName, QWidget* a
     auto* lButton = new QPushButton(aCaption, aParent);
     lButton->setObjectName(aName);
     return lButton;
+}
+
+// The number of a range field, or an error in the window's language.
+uint64_t NumberOf(const QLineEdit* aField, const QString& aWhat) {
+    const QString lText = aField->text().trimmed();
+    try {
+        return ParsePositive(lText.toStdString(), aWhat.toStdString());
+    } catch (const EUsageError&) {
+        throw EUsageError(Captions::BadNumber(aWhat, Integer(std::numeric_limits<uint64_t>::max()), lText).toStdString());
+    }
 }
 
 // The entries of a survey's list by index, read from its rows a block at a
@@ -370,10 +381,10 @@ TRangeSpec TFormSurvey::RangeFromControls() const {
         lRange.File = QDir(lFolder).filePath(QStringLiteral("primes.txt")).toStdString();
     } else if (fRbBelow->isChecked()) {
         lRange.Kind = TRangeSpec::TKind::Below;
-        lRange.Number = ParsePositive(fEdtBelow->text().trimmed().toStdString(), Captions::Below().toStdString());
+        lRange.Number = NumberOf(fEdtBelow, Captions::Below());
     } else {
         lRange.Kind = TRangeSpec::TKind::Count;
-        lRange.Number = ParsePositive(fEdtCount->text().trimmed().toStdString(), Captions::Count().toStdString());
+        lRange.Number = NumberOf(fEdtCount, Captions::Count());
     }
     return lRange;
 }

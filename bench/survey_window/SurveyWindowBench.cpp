@@ -68,7 +68,7 @@ survey::TSummary Synthetic(const survey::TRange& aRange, const survey::TCallback
         ++lSummary.Count;
         aCallbacks.Row(r);
     }
-    lSummary.SiblingsThrough = lSummary.Count;  // the rows' sibling counts run to the last row
+    lSummary.SiblingsThrough = lSummary.Total;  // the made-up sibling counts are of the whole list
     gSurveyReturnedNs.store(NowNs());
     return lSummary;
 }

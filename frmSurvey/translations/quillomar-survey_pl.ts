@@ -521,5 +521,9 @@
         <source>Double-click a row: pans, pure flow, siblings.</source>
         <translation>Dwuklik na wierszu: szalki, przepływ, rodzeństwo.</translation>
     </message>
+    <message>
+        <source>%1: a whole number from 1 to %2 is needed, not "%3"</source>
+        <translation>%1: potrzebna liczba całkowita od 1 do %2, a nie „%3”</translation>
+    </message>
 </context>
 </TS>

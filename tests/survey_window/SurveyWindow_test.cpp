@@ -445,8 +445,8 @@ void TSurveyWindowTest::sharesAgainstTheRows_data() {
     QTest::addColumn<uint64_t>("number");
     // The first primes: where the siblings end is known before the rows come.
     QTest::newRow("count") << false << uint64_t(5000);
-    // The primes below a bound: known only at the end, the charts' data is
-    // made again from the rows.
+    // The primes below a bound: the survey does not tell, the window counts
+    // them when the rows begin.
     QTest::newRow("below") << true << uint64_t(60000);
 }
 
@@ -1241,7 +1241,8 @@ void TSurveyWindowTest::badFolderNamesTheFile() {
     Find<QLineEdit>(&f.Window, "edtCount")->setText(QStringLiteral("-5"));
     Click(f.Window, "btnStart");
     QVERIFY(!f.Window.SurveyRunning());
-    QVERIFY2(f.Status().startsWith(QStringLiteral("Błąd")), qPrintable(f.Status()));
+    QCOMPARE(f.Status(), QStringLiteral("Błąd: Pierwsze: potrzebna liczba całkowita od 1 do ") +
+                             Integer(std::numeric_limits<uint64_t>::max()) + QStringLiteral(", a nie „-5”"));
 }
 
 void TSurveyWindowTest::numbersInTheLocale_data() {
