@@ -8,10 +8,12 @@
 //     timer's largest gap);
 //   - the time from the end of the survey to all the pictures drawn;
 //   - the peak RSS of the process;
+//   - the time to write every row as CSV;
 //   - the time from Stop to the worker's end, for further surveys of the
 //     same range stopped in each phase of the survey.
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,27 @@ int main(int argc, char** argv) {
     std::printf("end of the survey to all %zu pictures drawn: %.1f ms\n", kChartKeys.size(),
                 static_cast<double>(lDrawnNs - gSurveyReturnedNs.load()) / 1e6);
     std::printf("peak RSS: %ld MiB\n", PeakRssMiB());
+
+    // Every row as CSV, streamed to a file in the temporary directory.
+    {
+        const std::string lCsv = (std::filesystem::temp_directory_path() / "quillomar-bench-rows.csv").string();
+        lWindow.SetSaveFileChooser([&](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(lCsv);
+        });
+        bool lWritten = false;
+        const auto lConnection = QObject::connect(&lWindow, &TFormSurvey::csvExportEnded, [&] { lWritten = true; });
+        const auto lCsvBegin = TClock::now();
+        lWindow.findChild<QAction*>(QStringLiteral("actCsvAll"))->trigger();
+        while (!lWritten) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double lSeconds = std::chrono::duration<double>(TClock::now() - lCsvBegin).count();
+        std::error_code lError;
+        const auto lBytes = std::filesystem::file_size(lCsv, lError);
+        std::printf("every row as CSV: %llu bytes in %.2f s (%.1f million rows a second)\n",
+                    static_cast<unsigned long long>(lError ? 0 : lBytes), lSeconds,
+                    static_cast<double>(lWindow.Sink()->Rows()) / lSeconds / 1e6);
+        std::filesystem::remove(lCsv, lError);
+        QObject::disconnect(lConnection);
+    }
 
     // 2. Stop: from the click to the worker's end, at points through the
     // survey. Made-up rows have one phase; the library's survey reports its
