@@ -9,10 +9,11 @@
 //
 // The states of all later steps before index k follow from those before
 // k + 1 by one placement, together with step k + 1 itself in state 0. They
-// are kept as a histogram, sorted by state: the states <= 0 and those > 0
-// each stay in order under a placement, so one merge gives the next. Within
-// each of the two runs the states are distinct, so equal states can only
-// meet across them.
+// are kept as a histogram of states and counts in no particular order, each
+// placement one pass over it that vectorises. Steps that come to the same
+// state stay together from there on; entries of equal states are joined
+// every few dozen placements, which keeps the histogram near the few dozen
+// states the steps are in at any index.
 #pragma once
 
 #include <cstdint>
@@ -26,102 +27,36 @@ namespace quillomar::survey {
 
 class TSweep {
 public:
-    // Sorted by state, each state once; a count is at most the number of indexes.
+    // Sorted by state, each state once.
     using THistogram = std::vector<std::pair<int64_t, uint64_t>>;
 
-    TSweep() { Reserve(64); }
+    TSweep() = default;
     // Starts from the states of the steps above.
-    explicit TSweep(const THistogram& aHistogram) {
-        Reserve(aHistogram.size() + 64);
-        for (const auto& [s, c] : aHistogram) {
-            fState[fSize] = s;
-            fCount[fSize] = static_cast<uint32_t>(c);
-            ++fSize;
-        }
-    }
+    explicit TSweep(const THistogram& aHistogram);
 
     // For index k: returns its sibling count, given its step's least
     // positive state aMinPositive, among the steps in the histogram; then
     // adds step k in state 0 and places aValue, the value of index k, for
     // every state: the histogram then holds the states before k - 1.
-    uint64_t CountAndPlace(int64_t aMinPositive, int64_t aValue) {
-        const size_t n = fSize;
-        if (fState.size() < n + 3) Reserve(2 * n + 3);
-        const int64_t* const s = fState.data();
-        const uint32_t* const c = fCount.data();
-        const int64_t lLow = aMinPositive == kInfinity ? kNoState : 1 - aMinPositive;
-        // The states <= 0 come first; those in [lLow, 0] are the siblings.
-        size_t p = 0;
-        uint64_t lCount = 0;
-        for (size_t j = 0; j < n; ++j) {
-            const auto lUp = static_cast<uint32_t>(s[j] <= 0);
-            const auto lIn = lUp & static_cast<uint32_t>(s[j] >= lLow);
-            p += lUp;
-            lCount += c[j] & (0u - lIn);
-        }
+    uint64_t CountAndPlace(int64_t aMinPositive, int64_t aValue);
 
-        // Both runs placed, each ended by a state no step reaches: the
-        // states <= 0 with step k's 0 among them, placed up, then those > 0,
-        // placed down.
-        int64_t* const ws = fWorkState.data();
-        uint32_t* const wc = fWorkCount.data();
-        for (size_t j = 0; j < p; ++j) {
-            ws[j] = s[j] + aValue;
-            wc[j] = c[j];
-        }
-        size_t a = p;
-        if (p > 0 && s[p - 1] == 0) {
-            ++wc[p - 1];
-        } else {
-            ws[a] = aValue;
-            wc[a] = 1;
-            ++a;
-        }
-        ws[a] = kEnd;
-        wc[a] = 0;
-        const size_t b0 = a + 1;
-        for (size_t j = p; j < n; ++j) {
-            ws[b0 + (j - p)] = s[j] - aValue;
-            wc[b0 + (j - p)] = c[j];
-        }
-        const size_t bEnd = b0 + (n - p);
-        ws[bEnd] = kEnd;
-        wc[bEnd] = 0;
+    // Places aValue for every state, adding no step (index 0, which is no step).
+    void PlaceOnly(int64_t aValue);
 
-        // Merge them into the histogram; equal states join.
-        int64_t* const os = fState.data();
-        uint32_t* const oc = fCount.data();
-        size_t i = 0, k = b0, w = 0;
-        while (i < a || k < bEnd) {
-            // Without a branch: which run goes first follows no pattern.
-            const int64_t sa = ws[i], sb = ws[k];
-            const auto lTakeA = static_cast<uint32_t>(sa <= sb), lTakeB = static_cast<uint32_t>(sb <= sa);
-            os[w] = sa < sb ? sa : sb;
-            oc[w] = (wc[i] & (0u - lTakeA)) + (wc[k] & (0u - lTakeB));
-            ++w;
-            i += lTakeA;
-            k += lTakeB;
-        }
-        fSize = w;
-        return lCount;
-    }
+    // The histogram, sorted, each state once.
+    THistogram Histogram();
 
-    size_t Size() const noexcept { return fSize; }
+    size_t Size() const noexcept { return fState.size(); }
 
 private:
-    // Above every state a step reaches: the states stay within the values' range.
-    static constexpr int64_t kEnd = std::numeric_limits<int64_t>::max();
+    // Joins the entries of equal states.
+    void Join();
 
-    void Reserve(size_t aCapacity) {
-        fState.resize(aCapacity);
-        fCount.resize(aCapacity);
-        fWorkState.resize(aCapacity);
-        fWorkCount.resize(aCapacity);
-    }
-
-    size_t fSize = 0;
-    std::vector<int64_t> fState, fWorkState;
-    std::vector<uint32_t> fCount, fWorkCount;
+    std::vector<int64_t> fState;
+    std::vector<uint64_t> fCount;
+    size_t fJoined = 0;  // the size after the last join
+    std::vector<uint32_t> fSlotStamp, fSlotEntry;  // the join's hash table
+    uint32_t fStamp = 0;
 };
 
 }  // namespace quillomar::survey

@@ -4,41 +4,40 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "Survey.h"
 
 namespace quillomar::survey {
 
 class TTally {
 public:
-    // One row's values of the balance step and the optimum, in index order.
-    void Add(int64_t aPrime, int64_t aDifference, uint64_t aEquals, bool aAboveOptimum, bool aNoOptimum) {
+    // One row, in index order. aParity: the index is odd; aTwoDown: 2 went
+    // into the lower pan.
+    void Add(int64_t aPrime, int64_t aDifference, uint64_t aEquals, bool aAboveOptimum, bool aNoOptimum, bool aParity,
+             bool aTwoDown, uint64_t aSiblings) {
         ++fRows;
         const int64_t lAbs = aDifference < 0 ? -aDifference : aDifference;
         if (lAbs > fMaxAbsDifference) {
             fMaxAbsDifference = lAbs;
             fMaxAbsDifferencePrime = aPrime;
         }
+        const size_t lClass = (aParity ? 2u : 0u) + (aTwoDown ? 1u : 0u);
         if (aDifference >= -kNear && aDifference <= kNear) {
-            ++fNear[static_cast<size_t>(aDifference + kNear)];
+            ++fNear[lClass][static_cast<size_t>(aDifference + kNear)];
         } else {
-            ++fFar[aDifference];
+            ++fFar[lClass][aDifference];
         }
-        if (static_cast<int64_t>(aEquals) > fMaxEquals) {
+        if (fMaxEquals < 0 || aEquals > static_cast<uint64_t>(fMaxEquals)) {
             fMaxEquals = static_cast<int64_t>(aEquals);
             fMaxEqualsPrime = aPrime;
         }
         fAboveOptimum += aAboveOptimum ? 1 : 0;
         if (aNoOptimum) fNoOptimum.push_back(aPrime);
-    }
-
-    // A sibling count; aDescending: the rows come in descending order, so a tie
-    // moves the first prime down.
-    void AddSiblings(int64_t aPrime, uint64_t aSiblings, bool aDescending) {
-        const auto s = static_cast<int64_t>(aSiblings);
-        if (s > fMaxSiblings || (aDescending && s == fMaxSiblings)) {
-            fMaxSiblings = s;
+        if (fMaxSiblings < 0 || aSiblings > static_cast<uint64_t>(fMaxSiblings)) {
+            fMaxSiblings = static_cast<int64_t>(aSiblings);
             fMaxSiblingsPrime = aPrime;
         }
     }
@@ -55,8 +54,10 @@ public:
             fMaxAbsDifference = aLater.fMaxAbsDifference;
             fMaxAbsDifferencePrime = aLater.fMaxAbsDifferencePrime;
         }
-        for (size_t i = 0; i < fNear.size(); ++i) fNear[i] += aLater.fNear[i];
-        for (const auto& [d, n] : aLater.fFar) fFar[d] += n;
+        for (size_t c = 0; c < 4; ++c) {
+            for (size_t i = 0; i < fNear[c].size(); ++i) fNear[c][i] += aLater.fNear[c][i];
+            for (const auto& [d, n] : aLater.fFar[c]) fFar[c][d] += n;
+        }
         if (aLater.fMaxEquals > fMaxEquals) {
             fMaxEquals = aLater.fMaxEquals;
             fMaxEqualsPrime = aLater.fMaxEqualsPrime;
@@ -71,13 +72,22 @@ public:
         fPlacements += aLater.fPlacements;
     }
 
+    uint64_t Rows() const noexcept { return fRows; }
+
     void Fill(TSummary& aSummary) const {
+        static const char* const kClasses[4] = {"even,^", "even,v", "odd,^", "odd,v"};
         aSummary.Count = fRows;
         aSummary.MaxAbsDifference = fMaxAbsDifference < 0 ? 0 : fMaxAbsDifference;
         aSummary.MaxAbsDifferencePrime = fMaxAbsDifferencePrime;
-        aSummary.DifferenceCounts = fFar;
-        for (size_t i = 0; i < fNear.size(); ++i) {
-            if (fNear[i] != 0) aSummary.DifferenceCounts[static_cast<int64_t>(i) - kNear] = fNear[i];
+        aSummary.DifferenceCounts.clear();
+        aSummary.DifferenceByParityAndTwo.clear();
+        for (size_t c = 0; c < 4; ++c) {
+            std::map<int64_t, uint64_t> lCounts = fFar[c];
+            for (size_t i = 0; i < fNear[c].size(); ++i) {
+                if (fNear[c][i] != 0) lCounts[static_cast<int64_t>(i) - kNear] = fNear[c][i];
+            }
+            for (const auto& [d, n] : lCounts) aSummary.DifferenceCounts[d] += n;
+            if (!lCounts.empty()) aSummary.DifferenceByParityAndTwo[kClasses[c]] = std::move(lCounts);
         }
         aSummary.MaxEquals = fMaxEquals < 0 ? 0 : static_cast<uint64_t>(fMaxEquals);
         aSummary.MaxEqualsPrime = fMaxEqualsPrime;
@@ -89,13 +99,63 @@ public:
         aSummary.PlacementsWalked = fPlacements;
     }
 
+    void Write(TByteWriter& w) const {
+        w.Put(fRows);
+        w.Put(fMaxAbsDifference);
+        w.Put(fMaxAbsDifferencePrime);
+        for (size_t c = 0; c < 4; ++c) {
+            for (uint64_t n : fNear[c]) w.Put(n);
+            w.Put<uint64_t>(fFar[c].size());
+            for (const auto& [d, n] : fFar[c]) {
+                w.Put(d);
+                w.Put(n);
+            }
+        }
+        w.Put(fMaxEquals);
+        w.Put(fMaxEqualsPrime);
+        w.Put(fAboveOptimum);
+        w.Put<uint64_t>(fNoOptimum.size());
+        for (int64_t p : fNoOptimum) w.Put(p);
+        w.Put(fMaxSiblings);
+        w.Put(fMaxSiblingsPrime);
+        w.Put(fOutsideWindow);
+        w.Put(fPlacements);
+    }
+
+    static TTally Read(TByteReader& r) {
+        TTally t;
+        t.fRows = r.Get<uint64_t>();
+        t.fMaxAbsDifference = r.Get<int64_t>();
+        t.fMaxAbsDifferencePrime = r.Get<int64_t>();
+        for (size_t c = 0; c < 4; ++c) {
+            for (uint64_t& n : t.fNear[c]) n = r.Get<uint64_t>();
+            const uint64_t lFar = r.GetCount(16);
+            for (uint64_t i = 0; i < lFar; ++i) {
+                const auto d = r.Get<int64_t>();
+                t.fFar[c][d] = r.Get<uint64_t>();
+            }
+        }
+        t.fMaxEquals = r.Get<int64_t>();
+        t.fMaxEqualsPrime = r.Get<int64_t>();
+        t.fAboveOptimum = r.Get<uint64_t>();
+        const uint64_t lNo = r.GetCount(8);
+        for (uint64_t i = 0; i < lNo; ++i) t.fNoOptimum.push_back(r.Get<int64_t>());
+        t.fMaxSiblings = r.Get<int64_t>();
+        t.fMaxSiblingsPrime = r.Get<int64_t>();
+        t.fOutsideWindow = r.Get<uint64_t>();
+        t.fPlacements = r.Get<uint64_t>();
+        return t;
+    }
+
 private:
     static constexpr int64_t kNear = 16;
     uint64_t fRows = 0;
     int64_t fMaxAbsDifference = -1;
     int64_t fMaxAbsDifferencePrime = 0;
-    std::array<uint64_t, 2 * kNear + 1> fNear{};
-    std::map<int64_t, uint64_t> fFar;
+    // Per class (even/odd index × 2 up/down): the differences near 0 in an
+    // array, the others in a map.
+    std::array<std::array<uint64_t, 2 * kNear + 1>, 4> fNear{};
+    std::array<std::map<int64_t, uint64_t>, 4> fFar;
     int64_t fMaxEquals = -1;
     int64_t fMaxEqualsPrime = 0;
     uint64_t fAboveOptimum = 0;

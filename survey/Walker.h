@@ -54,11 +54,12 @@ public:
     TWalker(const T* aValues, uint64_t aBound, uint64_t aMark, std::stop_token aStop)
         : fValues(aValues), fBound(aBound), fMark(aMark), fStop(std::move(aStop)), fRing(kSlots), fPath(kWindow + 1) {}
 
-    // The step of index aIndex, from state 0 down to index 0. False when a
-    // stop came during a long walk outside the window.
-    bool Step(uint64_t aIndex, TTail& aTail) {
+    // The step of index aIndex, from state aStart (0 for the step's own
+    // start) down to index 0. False when a stop came during a long walk
+    // outside the window.
+    bool Step(uint64_t aIndex, TTail& aTail, int64_t aStart = 0) {
         const T* v = fValues;
-        int64_t d = 0;
+        int64_t d = aStart;
         uint64_t k = aIndex;
         size_t t = 0;
         const uint64_t lLow = aIndex >= kWindow ? aIndex - kWindow + 1 : 0;

@@ -1,7 +1,9 @@
 // The survey against the analysis library: the balance step's records and
 // the pure flows' prefixes on random lists and on the first 20,000 primes,
 // the sibling search on lists of distinct values, and the survey's own
-// promises (stops, progress, sizes, threads).
+// promises: any chunk size and any number of threads give the same rows,
+// slices are those of the whole, a stopped survey resumes from its
+// checkpoint to the rows and summary of one never stopped.
 #include "Survey.h"
 
 #include <algorithm>
@@ -9,13 +11,18 @@
 #include <random>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <primesieve.hpp>
 
 #include "Analysis.h"
 #include "FakeWindow.h"
 #include "Reference.h"
-#include "Run.h"
+#include "Checkpoint.h"
+#include "Engine.h"
+#include "Values.h"
 #include "TempDir.h"
 
 namespace quillomar {
@@ -50,6 +57,12 @@ TResult Surveyed(const TRange& aRange, std::stop_token aStop = {}) {
     lCallbacks.Row = [&](const TRow& aRow) { r.Rows.push_back(aRow); };
     r.Summary = survey::Survey(aRange, lCallbacks, aStop);
     return r;
+}
+
+TRange WithChunk(TRange aRange, uint64_t aChunk, unsigned aThreads = 0) {
+    aRange.ChunkSize = aChunk;
+    aRange.Threads = aThreads;
+    return aRange;
 }
 
 TRange ListRange(std::vector<int32_t> aValues) {
@@ -300,137 +313,86 @@ TEST(Survey, SizesAndRanges) {
     EXPECT_EQ(Surveyed(lNamed).Summary.Range, "primes.txt");
 }
 
-TEST(Survey, RangesBeyondTheMemoryLimitAreRefusedBeforeAnyWork) {
-    TRange lSmallLimit = CountRange(1'000'000);
-    lSmallLimit.MemoryLimit = 1'000'000;
-    TRange lSmallLimitList = ListRange(std::vector<int32_t>(100'000, 3));
-    lSmallLimitList.MemoryLimit = 50'000;
-    for (const TRange& r : {CountRange(1'000'000'000'000), CountRange(UINT64_MAX), BelowRange(UINT64_MAX),
-                            BelowRange(uint64_t{1} << 40), lSmallLimit, lSmallLimitList}) {
+TEST(Survey, RangesBeyondTheArithmeticAreRefusedBeforeAnyWork) {
+    for (const TRange& r : {CountRange(UINT64_MAX), BelowRange(UINT64_MAX), BelowRange((uint64_t{1} << 62) + 1)}) {
         bool lCalled = false;
         survey::TCallbacks lCallbacks;
         lCallbacks.Progress = [&](uint64_t, uint64_t) { lCalled = true; };
+        lCallbacks.Status = [&](const survey::TStatus&) { lCalled = true; };
         EXPECT_THROW(survey::Survey(r, lCallbacks), survey::ETooLarge);
         EXPECT_FALSE(lCalled);
     }
-    try {
-        survey::Survey(CountRange(1'000'000'000'000), {});
-    } catch (const survey::ETooLarge& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "survey: the first 1000000000000 primes are more than 4294967294 values");
-    }
-    try {
-        survey::Survey(lSmallLimit, {});
-    } catch (const survey::ETooLarge& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "survey: the first 1000000 primes need about 5 MiB of memory, more than the limit of 1 MiB");
-    }
 }
 
-// A stopped survey equals the complete survey of the list cut where it
-// stopped: the rows, the summary, and Stopped when rows are missing.
-void ExpectAsIfCut(const TResult& aStopped, uint64_t aTotal) {
-    const uint64_t lRows = aStopped.Summary.Count;
-    EXPECT_EQ(aStopped.Summary.Stopped, lRows < aTotal);
-    EXPECT_EQ(aStopped.Summary.SiblingsThrough, lRows);
-    const TResult lCut = Surveyed(CountRange(lRows + 1));
-    ExpectSummaryOf(lCut.Rows, aStopped.Summary);
-    if (!aStopped.Rows.empty() || lRows == 0) {
-        EXPECT_TRUE(aStopped.Rows == lCut.Rows);
-    }
-}
-
-TEST(Survey, StopBeforeTheStartGivesNoRows) {
-    std::stop_source lStop;
-    lStop.request_stop();
-    for (bool lRows : {false, true}) {
-        survey::TCallbacks lCallbacks;
-        uint64_t lSeen = 0;
-        if (lRows) lCallbacks.Row = [&](const TRow&) { ++lSeen; };
-        const TSummary s = survey::Survey(CountRange(100'000), lCallbacks, lStop.get_token());
-        EXPECT_TRUE(s.Stopped);
-        EXPECT_EQ(s.Count, 0u);
-        EXPECT_EQ(lSeen, 0u);
-        EXPECT_EQ(s.Total, 99'999u);
-    }
-}
-
-TEST(Survey, StopDuringTheStepsEndsTheListWhereTheyGot) {
-    for (bool lRows : {false, true}) {
-        std::stop_source lStop;
-        TResult r;
-        survey::TCallbacks lCallbacks;
-        if (lRows) lCallbacks.Row = [&](const TRow& aRow) { r.Rows.push_back(aRow); };
-        // The first progress of the steps.
-        lCallbacks.Progress = [&](uint64_t aDone, uint64_t) {
-            if (aDone > 0) lStop.request_stop();
-        };
-        r.Summary = survey::Survey(CountRange(600'000), lCallbacks, lStop.get_token());
-        EXPECT_TRUE(r.Summary.Stopped);
-        ExpectAsIfCut(r, 599'999);
-    }
-}
-
-TEST(Survey, StopDuringTheSweepEndsTheListWhereASweepIsQuick) {
-    for (bool lRows : {false, true}) {
-        std::stop_source lStop;
-        TResult r;
-        survey::TCallbacks lCallbacks;
-        if (lRows) lCallbacks.Row = [&](const TRow& aRow) { r.Rows.push_back(aRow); };
-        const uint64_t lTotal = 599'999;
-        lCallbacks.Progress = [&](uint64_t aDone, uint64_t) {
-            if (aDone > lTotal) lStop.request_stop();  // the sweep has begun
-        };
-        r.Summary = survey::Survey(CountRange(600'000), lCallbacks, lStop.get_token());
-        ExpectAsIfCut(r, lTotal);
-    }
-}
-
-TEST(Survey, StopWhileRowsAreHandedOutEndsTheRows) {
-    std::stop_source lStop;
-    TResult r;
-    survey::TCallbacks lCallbacks;
-    lCallbacks.Row = [&](const TRow& aRow) {
-        r.Rows.push_back(aRow);
-        if (r.Rows.size() == 10) lStop.request_stop();
-    };
-    r.Summary = survey::Survey(CountRange(100'000), lCallbacks, lStop.get_token());
-    EXPECT_TRUE(r.Summary.Stopped);
-    EXPECT_LE(r.Rows.size(), 4096u + 10);
-    EXPECT_EQ(r.Summary.SiblingsThrough, 99'999u);  // the counts are those of the whole list
-    const TResult lWhole = Surveyed(CountRange(100'000));
-    ASSERT_LE(r.Rows.size(), lWhole.Rows.size());
-    EXPECT_TRUE(std::equal(r.Rows.begin(), r.Rows.end(), lWhole.Rows.begin()));
-    ExpectSummaryOf(r.Rows, r.Summary);
-}
-
-TEST(Survey, ProgressRisesToItsTotal) {
-    for (bool lRows : {false, true}) {
-        std::vector<std::pair<uint64_t, uint64_t>> lCalls;
-        survey::TCallbacks lCallbacks;
-        if (lRows) lCallbacks.Row = [](const TRow&) {};
-        lCallbacks.Progress = [&](uint64_t aDone, uint64_t aTotal) { lCalls.emplace_back(aDone, aTotal); };
-        survey::Survey(CountRange(300'000), lCallbacks);
-        ASSERT_FALSE(lCalls.empty());
-        const uint64_t lTotal = 299'999u * (lRows ? 3 : 2);
-        for (size_t i = 0; i < lCalls.size(); ++i) {
-            EXPECT_EQ(lCalls[i].second, lTotal);
-            if (i > 0) {
-                EXPECT_GE(lCalls[i].first, lCalls[i - 1].first);
+// Every chunk size from 1 up, and one thread against several: the rows of
+// the reference on lists of each kind, and the same summary.
+TEST(Survey, AnyChunkSizeAndThreadsGiveTheSameRows) {
+    std::mt19937 lRandom(1414);
+    for (int lKind = 0; lKind < 5; ++lKind) {
+        auto v = RandomList(lKind, lRandom);
+        if (v.size() < 150) v = lKind == 0 ? FirstPrimes(300) : RandomList(lKind, lRandom);
+        const auto lExpected = test::ReferenceRows(v, true);
+        const TResult lWhole = Surveyed(ListRange(v));
+        for (uint64_t lChunk = 1; lChunk <= v.size() + 1; lChunk += lChunk < 40 ? 1 : 37) {
+            for (unsigned lThreads : {1u, 3u}) {
+                SCOPED_TRACE("kind " + std::to_string(lKind) + " size " + std::to_string(v.size()) + " chunk " +
+                             std::to_string(lChunk) + " threads " + std::to_string(lThreads));
+                const TResult r = Surveyed(WithChunk(ListRange(v), lChunk, lThreads));
+                ASSERT_EQ(WithoutOptimum(r.Rows), lExpected);
+                EXPECT_TRUE(r.Rows == lWhole.Rows);
+                ExpectSummaryOf(r.Rows, r.Summary);
+                EXPECT_EQ(r.Summary.DifferenceByParityAndTwo, lWhole.Summary.DifferenceByParityAndTwo);
             }
         }
-        EXPECT_EQ(lCalls.back().first, lTotal);
+    }
+    // The primes by count, in chunks far smaller than the cache window.
+    const TResult lPrimes = Surveyed(CountRange(30'000));
+    for (uint64_t lChunk : {1u, 7u, 64u, 1000u, 4096u, 29'999u}) {
+        const TResult r = Surveyed(WithChunk(CountRange(30'000), lChunk, 2));
+        EXPECT_TRUE(r.Rows == lPrimes.Rows) << "chunk " << lChunk;
     }
 }
 
-}  // namespace
-}  // namespace quillomar
+TEST(Survey, DifferenceByParityAndWhereTwoWent) {
+    const TResult r = Surveyed(CountRange(5000));
+    std::map<std::string, std::map<int64_t, uint64_t>> lExpected;
+    for (const TRow& lRow : r.Rows) {
+        ++lExpected[std::string(lRow.Index % 2 ? "odd," : "even,") + lRow.Two][lRow.Difference];
+    }
+    EXPECT_EQ(r.Summary.DifferenceByParityAndTwo, lExpected);
+    // The structure the survey shows: odd indexes differ by 1, even ones by 0
+    // when 2 went down and by 2 when it went up.
+    EXPECT_EQ(lExpected["odd,^"].size() + lExpected["odd,v"].size(), 2u);
+    EXPECT_EQ(lExpected["even,v"].begin()->first, 0);
+    EXPECT_EQ(lExpected["even,^"].begin()->first, 2);
+}
 
-namespace quillomar {
-namespace {
+// Rows A … B: exactly those rows of the whole survey, and a summary of them.
+TEST(Survey, SlicesAreThoseOfTheWhole) {
+    const TResult lWhole = Surveyed(WithChunk(CountRange(5000), 300));
+    const struct {
+        uint64_t First, Last;
+    } kSlices[] = {{1, 1}, {1, 4999}, {0, 10}, {299, 301}, {300, 300}, {4990, 4999}, {4990, 100'000}, {2500, 2400},
+                   {6000, 7000}};
+    for (const auto& c : kSlices) {
+        SCOPED_TRACE(std::to_string(c.First) + ":" + std::to_string(c.Last));
+        TRange lRange = WithChunk(CountRange(5000), 300);
+        lRange.FirstRow = c.First;
+        lRange.LastRow = c.Last;
+        const TResult r = Surveyed(lRange);
+        std::vector<TRow> lExpected;
+        for (const TRow& lRow : lWhole.Rows) {
+            if (lRow.Index >= c.First && lRow.Index <= c.Last) lExpected.push_back(lRow);
+        }
+        EXPECT_TRUE(r.Rows == lExpected);
+        ExpectSummaryOf(lExpected, r.Summary);
+        EXPECT_EQ(r.Summary.Total, lExpected.size());
+        EXPECT_FALSE(r.Summary.Stopped);
+    }
+}
 
-// Values past 32 bits take the 64-bit path: the primes just above 2^32,
-// against a plain 64-bit balance step and the pure flows.
+// Values past 32 bits: the primes just above 2^32, against a plain 64-bit
+// balance step and the pure flows.
 TEST(Survey, SixtyFourBitValuesAgreeWithAPlainBalanceStep) {
     std::vector<uint64_t> lValues = {2, 3};
     primesieve::generate_n_primes(3000, uint64_t{1} << 32, &lValues);
@@ -459,12 +421,246 @@ TEST(Survey, SixtyFourBitValuesAgreeWithAPlainBalanceStep) {
         lFlows.push_back(lPure);
         lExpected.push_back(r);
     }
-    TResult r;
+    for (uint64_t lChunk : {0u, 1u, 100u}) {
+        TResult r;
+        survey::TCallbacks lCallbacks;
+        lCallbacks.Row = [&](const TRow& aRow) { r.Rows.push_back(aRow); };
+        r.Summary = survey::RunEngine(survey::MakeVectorValues({lValues.begin(), lValues.end()}),
+                                      WithChunk(ListRange({}), lChunk), lCallbacks, {});
+        EXPECT_TRUE(r.Rows == lExpected) << "chunk " << lChunk;
+        ExpectSummaryOf(r.Rows, r.Summary);
+    }
+}
+
+// A stop keeps what is done; with a checkpoint, the next survey goes on
+// from it to the rows and summary of a survey never stopped. Stops come in
+// every phase, after a varying number of progress reports.
+TEST(Survey, StoppedAndResumedEqualsUninterrupted) {
+    const TRange lBase = WithChunk(CountRange(60'000), 2000, 2);
+    const TResult lWhole = Surveyed(lBase);
+    std::mt19937 lRandom(77);
+    using TPhase = survey::TStatus::TPhase;
+    for (TPhase lPhase : {TPhase::Counting, TPhase::Steps, TPhase::Join, TPhase::Rows}) {
+        for (bool lRows : {false, true}) {
+            test::TTempDir lDir;
+            TRange lRange = lBase;
+            lRange.Checkpoint = lDir.Path() + "/survey.ckpt";
+            lRange.CheckpointEvery = 0.001;
+            // Stopped two or three times before it may finish.
+            TResult r;
+            for (int lRun = 0;; ++lRun) {
+                std::stop_source lStop;
+                r = TResult{};
+                survey::TCallbacks lCallbacks;
+                if (lRows) lCallbacks.Row = [&](const TRow& aRow) { r.Rows.push_back(aRow); };
+                int lReports = std::uniform_int_distribution<int>(0, 3)(lRandom);
+                lCallbacks.Status = [&](const survey::TStatus& s) {
+                    if (lRun < 3 && s.Phase == lPhase && lReports-- == 0) lStop.request_stop();
+                };
+                r.Summary = survey::Survey(lRange, lCallbacks, lStop.get_token());
+                if (!r.Summary.Stopped) break;
+                ASSERT_LT(lRun, 3);
+                // What a stopped survey gives: the first rows of the whole, final.
+                ASSERT_LE(r.Summary.Count, lWhole.Rows.size());
+                const std::vector<TRow> lFirst(lWhole.Rows.begin(), lWhole.Rows.begin() + static_cast<long>(r.Summary.Count));
+                ExpectSummaryOf(lFirst, r.Summary);
+                if (lRows) {
+                    EXPECT_TRUE(r.Rows == lFirst);
+                }
+            }
+            SCOPED_TRACE("phase " + std::to_string(static_cast<int>(lPhase)) + (lRows ? " rows" : " summary"));
+            if (lRows) {
+                EXPECT_TRUE(r.Rows == lWhole.Rows);
+            }
+            ExpectSummaryOf(lWhole.Rows, r.Summary);
+            EXPECT_EQ(r.Summary.DifferenceByParityAndTwo, lWhole.Summary.DifferenceByParityAndTwo);
+            EXPECT_EQ(r.Summary.Total, 59'999u);
+        }
+    }
+}
+
+TEST(Survey, ACompletedCheckpointGivesAnySliceWithoutTheFirstPass) {
+    test::TTempDir lDir;
+    TRange lRange = WithChunk(CountRange(40'000), 1000);
+    lRange.Checkpoint = lDir.Path() + "/c";
+    const TResult lWhole = Surveyed(lRange);
+    lRange.FirstRow = 23'456;
+    lRange.LastRow = 23'460;
+    std::vector<survey::TStatus::TPhase> lPhases;
     survey::TCallbacks lCallbacks;
-    lCallbacks.Row = [&](const TRow& aRow) { r.Rows.push_back(aRow); };
-    survey::RunSurvey(lValues.data(), n, false, n - 1, 0, lCallbacks, {}, r.Summary);
-    EXPECT_TRUE(r.Rows == lExpected);
-    ExpectSummaryOf(r.Rows, r.Summary);
+    std::vector<TRow> lRows;
+    lCallbacks.Row = [&](const TRow& r) { lRows.push_back(r); };
+    lCallbacks.Status = [&](const survey::TStatus& s) {
+        if (lPhases.empty() || lPhases.back() != s.Phase) lPhases.push_back(s.Phase);
+    };
+    survey::Survey(lRange, lCallbacks);
+    EXPECT_TRUE(std::equal(lRows.begin(), lRows.end(), lWhole.Rows.begin() + 23'455));
+    EXPECT_EQ(lRows.size(), 5u);
+    // No step of the first pass was walked again: its phase reports nothing to do.
+    survey::TStatus lLast;
+    lCallbacks.Status = [&](const survey::TStatus& s) {
+        if (s.Phase == survey::TStatus::TPhase::Steps) lLast = s;
+    };
+    survey::Survey(lRange, lCallbacks);
+    EXPECT_GE(lLast.Fraction, 0.02);
+}
+
+// A checkpoint of another survey, or damaged in any way, is refused with a
+// message naming the file, and left as it was.
+TEST(Survey, ForeignOrDamagedCheckpointsAreRefused) {
+    test::TTempDir lDir;
+    const std::string lPath = lDir.Path() + "/c";
+    TRange lRange = WithChunk(CountRange(3000), 500);
+    lRange.Checkpoint = lPath;
+    survey::Survey(lRange, {});
+    const std::string lGood = lDir.Read("c");
+    const auto lExpectRefused = [&](const TRange& r, const std::string& aWhat) {
+        SCOPED_TRACE(aWhat);
+        try {
+            survey::Survey(r, {});
+            ADD_FAILURE() << "accepted";
+        } catch (const survey::ECheckpoint& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("checkpoint " + lPath + ": ", 0), 0u) << e.what();
+        }
+    };
+    TRange lOther = lRange;
+    lOther.Count = 3001;
+    lExpectRefused(lOther, "another count");
+    TRange lBelow = lRange;
+    lBelow.Kind = TRange::TKind::Below;
+    lBelow.Below = 27'449;  // the same 3000 primes
+    lExpectRefused(lBelow, "another kind");
+    TRange lChunk = lRange;
+    lChunk.ChunkSize = 501;
+    lExpectRefused(lChunk, "another chunk size");
+    EXPECT_EQ(lDir.Read("c"), lGood);
+    std::mt19937 lRandom(5);
+    for (size_t lAt : {size_t{0}, size_t{20}, size_t{40}, lGood.size() / 2, lGood.size() - 1}) {
+        std::string lBad = lGood;
+        lBad[lAt] = static_cast<char>(lBad[lAt] ^ 0x20);
+        lDir.Write("c", lBad);
+        lExpectRefused(lRange, "byte " + std::to_string(lAt) + " changed");
+        EXPECT_EQ(lDir.Read("c"), lBad);
+    }
+    for (size_t lLength : {size_t{0}, size_t{10}, lGood.size() - 1}) {
+        lDir.Write("c", lGood.substr(0, lLength));
+        lExpectRefused(lRange, "cut to " + std::to_string(lLength));
+    }
+    lDir.Write("c", lGood + "x");
+    lExpectRefused(lRange, "a byte more");
+    std::remove(lPath.c_str());
+    ASSERT_EQ(::symlink((lDir.Path() + "/elsewhere").c_str(), lPath.c_str()), 0);
+    lExpectRefused(lRange, "a symbolic link");
+    std::remove(lPath.c_str());
+    ASSERT_EQ(::mkfifo(lPath.c_str(), 0600), 0);
+    lExpectRefused(lRange, "a FIFO");
+}
+
+TEST(Survey, ProgressCountsFinalRowsAndEndsAtItsTotal) {
+    for (bool lRows : {false, true}) {
+        std::vector<std::pair<uint64_t, uint64_t>> lCalls;
+        std::vector<survey::TStatus> lStatus;
+        survey::TCallbacks lCallbacks;
+        uint64_t lSeen = 0;
+        if (lRows) lCallbacks.Row = [&](const TRow&) { ++lSeen; };
+        lCallbacks.Progress = [&](uint64_t aDone, uint64_t aTotal) {
+            lCalls.emplace_back(aDone, aTotal);
+            if (lRows) {
+                EXPECT_LE(aDone, lSeen);
+            }
+        };
+        lCallbacks.Status = [&](const survey::TStatus& s) { lStatus.push_back(s); };
+        survey::Survey(WithChunk(CountRange(300'000), 20'000), lCallbacks);
+        ASSERT_FALSE(lCalls.empty());
+        for (size_t i = 0; i < lCalls.size(); ++i) {
+            EXPECT_EQ(lCalls[i].second, 299'999u);
+            if (i > 0) {
+                EXPECT_GE(lCalls[i].first, lCalls[i - 1].first);
+                EXPECT_GE(lStatus[i].Fraction, lStatus[i - 1].Fraction);
+                EXPECT_GE(static_cast<int>(lStatus[i].Phase), static_cast<int>(lStatus[i - 1].Phase));
+            }
+        }
+        EXPECT_EQ(lCalls.back().first, 299'999u);
+        EXPECT_EQ(lStatus.back().Phase, survey::TStatus::TPhase::Done);
+        EXPECT_DOUBLE_EQ(lStatus.back().Fraction, 1.0);
+    }
+}
+
+TEST(Survey, StopBeforeTheStartGivesNoRows) {
+    std::stop_source lStop;
+    lStop.request_stop();
+    for (bool lRows : {false, true}) {
+        survey::TCallbacks lCallbacks;
+        uint64_t lSeen = 0;
+        if (lRows) lCallbacks.Row = [&](const TRow&) { ++lSeen; };
+        const TSummary s = survey::Survey(ListRange(FirstPrimes(1000)), lCallbacks, lStop.get_token());
+        EXPECT_TRUE(s.Stopped);
+        EXPECT_EQ(s.Count, 0u);
+        EXPECT_EQ(lSeen, 0u);
+        EXPECT_EQ(s.Total, 999u);
+    }
+}
+
+TEST(Survey, IndexOfAPrime) {
+    auto lValues = survey::MakeValues(BelowRange(1000), 1, {}, {});
+    const struct {
+        int64_t Value, Index;
+    } kCases[] = {{2, 0}, {3, 1}, {997, 167}, {4, -1}, {1, -1}, {-3, -1}, {1009, -1}, {1000, -1}};
+    for (const auto& c : kCases) EXPECT_EQ(lValues->IndexOf(c.Value), c.Index) << c.Value;
+}
+
+}  // namespace
+}  // namespace quillomar
+
+namespace quillomar {
+namespace {
+
+// Once the join is done, any page of rows comes again from the row source,
+// after the survey and its range have gone.
+TEST(Survey, RowSourceGivesAnyPageAfterTheSurvey) {
+    for (const TRange& lRange : {WithChunk(CountRange(20'000), 700), WithChunk(ListRange(RandomList(2, *std::make_unique<std::mt19937>(9))), 13)}) {
+        TResult lWhole;
+        std::shared_ptr<const survey::TRowSource> lSource;
+        {
+            const TRange lCopy = lRange;
+            survey::TCallbacks lCallbacks;
+            lCallbacks.Row = [&](const TRow& r) { lWhole.Rows.push_back(r); };
+            lCallbacks.RowSource = [&](std::shared_ptr<const survey::TRowSource> aSource) { lSource = std::move(aSource); };
+            survey::Survey(lCopy, lCallbacks);
+        }
+        ASSERT_TRUE(lSource);
+        EXPECT_EQ(lSource->Last(), lWhole.Rows.size());
+        for (const auto& [lFirst, lLast] : std::vector<std::pair<uint64_t, uint64_t>>{
+                 {1, 1}, {0, 5}, {650, 760}, {lWhole.Rows.size() - 3, lWhole.Rows.size() + 10}, {9, 8}}) {
+            std::vector<TRow> lPage;
+            EXPECT_TRUE(lSource->Rows(lFirst, lLast, [&](const TRow& r) { lPage.push_back(r); }, {}));
+            std::vector<TRow> lExpected;
+            for (const TRow& r : lWhole.Rows) {
+                if (r.Index >= lFirst && r.Index <= lLast) lExpected.push_back(r);
+            }
+            EXPECT_TRUE(lPage == lExpected) << lFirst << ":" << lLast;
+        }
+        if (!lWhole.Rows.empty()) {
+            EXPECT_GE(lSource->IndexOf(lWhole.Rows.back().Prime), 0);
+        }
+    }
+}
+
+TEST(Survey, AtGivesTheRowOfOnePrime) {
+    const TResult lWhole = Surveyed(CountRange(3000));
+    for (const TRow& lRow : {lWhole.Rows.front(), lWhole.Rows[1234], lWhole.Rows.back()}) {
+        TRange lRange = CountRange(3000);
+        lRange.At = lRow.Prime;
+        const TResult r = Surveyed(lRange);
+        ASSERT_EQ(r.Rows.size(), 1u);
+        EXPECT_EQ(r.Rows[0], lRow);
+        EXPECT_EQ(r.Summary.Total, 1u);
+    }
+    for (int64_t lValue : {int64_t{2}, int64_t{4}, int64_t{-3}, int64_t{27'457}}) {
+        TRange lRange = CountRange(3000);
+        lRange.At = lValue;
+        EXPECT_THROW(survey::Survey(lRange, {}), survey::ENotInRange) << lValue;
+    }
 }
 
 }  // namespace

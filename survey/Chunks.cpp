@@ -1,0 +1,350 @@
+#include "Chunks.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "Optimum.h"
+#include "Sweep.h"
+#include "Tails.h"
+
+namespace quillomar::survey {
+namespace {
+
+// Sorts by state and joins the counts of equal states.
+void Compress(THistogram& aHistogram) {
+    std::sort(aHistogram.begin(), aHistogram.end());
+    size_t w = 0;
+    for (size_t r = 0; r < aHistogram.size(); ++r) {
+        if (w > 0 && aHistogram[w - 1].first == aHistogram[r].first) {
+            aHistogram[w - 1].second += aHistogram[r].second;
+        } else {
+            aHistogram[w++] = aHistogram[r];
+        }
+    }
+    aHistogram.resize(w);
+}
+
+const TTailInfo* Find(const TTransfers& aTransfers, int64_t aState) {
+    const auto lIt = std::lower_bound(aTransfers.begin(), aTransfers.end(), aState,
+                                      [](const auto& e, int64_t s) { return e.first < s; });
+    return lIt != aTransfers.end() && lIt->first == aState ? &lIt->second : nullptr;
+}
+
+// The bound index relative to a chunk whose values start at aFirst and end
+// at aEnd, or none.
+uint64_t RelativeBound(uint64_t aFirst, uint64_t aEnd) {
+    const uint64_t b = TOptimum::kBound;
+    return aFirst <= b && b < aEnd ? b - aFirst : kNoBound;
+}
+
+TTailInfo Info(const TTail& t, bool aFromZero) {
+    TTailInfo r;
+    r.Final = t.Final;
+    r.Equals = t.Equals;
+    r.MinPositive = t.MinPositive;
+    r.AtBound = t.AtBound;
+    r.TwoDown = aFromZero ? static_cast<int8_t>(t.TwoDown) : int8_t{-1};
+    return r;
+}
+
+void WriteInfo(TByteWriter& w, const TTailInfo& t) {
+    w.Put(t.Final);
+    w.Put(t.Equals);
+    w.Put(t.MinPositive);
+    w.Put(t.AtBound);
+    w.Put(t.TwoDown);
+}
+
+TTailInfo ReadInfo(TByteReader& r) {
+    TTailInfo t;
+    t.Final = r.Get<int64_t>();
+    t.Equals = r.Get<uint64_t>();
+    t.MinPositive = r.Get<int64_t>();
+    t.AtBound = r.Get<int64_t>();
+    t.TwoDown = r.Get<int8_t>();
+    if (t.TwoDown < -1 || t.TwoDown > 1 || t.MinPositive <= 0) throw EBadBytes("a tail out of range");
+    return t;
+}
+
+constexpr uint64_t kStopEvery = 4096;
+// The top steps of a chunk walked to warm the cache for the steps above it.
+constexpr uint64_t kWarm = 4096;
+
+}  // namespace
+
+uint64_t DefaultChunk(uint64_t aSize) {
+    // About 2^20 indexes, and no more than about 16,384 chunks, up to 2^23.
+    const uint64_t lMin = uint64_t{1} << 20, lMax = uint64_t{1} << 23;
+    const uint64_t lEven = aSize / 16384 + 1;
+    return std::clamp(lEven, lMin, lMax);
+}
+
+uint64_t OptimumBound() { return TOptimum::kBound; }
+
+void TChunkRecord::Write(TByteWriter& w) const {
+    w.Put(First);
+    w.Put(End);
+    w.Put<uint64_t>(Exits.size());
+    for (const auto& [s, c] : Exits) {
+        w.Put(s);
+        w.Put(c);
+    }
+    w.Put<uint64_t>(Transfers.size());
+    for (const auto& [s, t] : Transfers) {
+        w.Put(s);
+        WriteInfo(w, t);
+    }
+    w.Put(OutsideWindow);
+    w.Put(Placements);
+}
+
+TChunkRecord TChunkRecord::Read(TByteReader& r) {
+    TChunkRecord c;
+    c.First = r.Get<uint64_t>();
+    c.End = r.Get<uint64_t>();
+    const uint64_t lExits = r.GetCount(16);
+    c.Exits.reserve(lExits);
+    for (uint64_t i = 0; i < lExits; ++i) {
+        const auto s = r.Get<int64_t>();
+        c.Exits.emplace_back(s, r.Get<uint64_t>());
+    }
+    const uint64_t lTransfers = r.GetCount(41);
+    c.Transfers.reserve(lTransfers);
+    for (uint64_t i = 0; i < lTransfers; ++i) {
+        const auto s = r.Get<int64_t>();
+        c.Transfers.emplace_back(s, ReadInfo(r));
+    }
+    c.OutsideWindow = r.Get<uint64_t>();
+    c.Placements = r.Get<uint64_t>();
+    const auto lByState = [](const auto& x, const auto& y) { return x.first < y.first; };
+    const auto lSameState = [](const auto& x, const auto& y) { return x.first == y.first; };
+    if (!std::is_sorted(c.Exits.begin(), c.Exits.end(), lByState) ||
+        std::adjacent_find(c.Exits.begin(), c.Exits.end(), lSameState) != c.Exits.end() ||
+        !std::is_sorted(c.Transfers.begin(), c.Transfers.end(), lByState) ||
+        std::adjacent_find(c.Transfers.begin(), c.Transfers.end(), lSameState) != c.Transfers.end()) {
+        throw EBadBytes("a chunk's states out of order");
+    }
+    uint64_t lSteps = 0;
+    for (const auto& e : c.Exits) lSteps += e.second;
+    const uint64_t lOwn = c.End > c.First ? c.End - std::max<uint64_t>(c.First, 1) : 0;
+    if (c.End < c.First || lSteps != lOwn) throw EBadBytes("a chunk's steps do not add up");
+    return c;
+}
+
+std::optional<TChunkRecord> StepChunk(const TValues& aValues, const TPlan& aPlan, uint64_t k, std::stop_token aStop) {
+    TChunkRecord c;
+    c.First = aPlan.First(k);
+    c.End = aPlan.End(k);
+    const uint64_t a = c.First, b = c.End;
+    const uint64_t e = std::min(aPlan.Size, b + aPlan.Guard());
+    std::vector<int64_t> w;
+    aValues.Fetch(a, e, w);
+    // The exit states of the chunk's own steps: a sweep down the chunk from
+    // no state, each index adding its step.
+    const uint64_t lLow = std::max<uint64_t>(a, 1);
+    TSweep lSweep;
+    for (uint64_t i = b; i-- > lLow;) {
+        lSweep.CountAndPlace(kInfinity, w[i - a]);
+        if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
+    }
+    if (a == 0 && b > 1) lSweep.PlaceOnly(w[0]);
+    c.Exits = lSweep.Histogram();
+    if (e == b) return c;  // no step above the chunk
+
+    // The walks of the states the steps above enter the chunk with: found
+    // by walking the guard's steps down to b - 1, over a cache warmed by the
+    // chunk's top steps.
+    TWalker<int64_t> lWalker(w.data(), RelativeBound(a, e), b - 1 - a, aStop);
+    TTail t;
+    for (uint64_t i = std::max(lLow, b > kWarm ? b - kWarm : 0); i < b; ++i) {
+        if (!lWalker.Step(i - a, t)) return std::nullopt;
+    }
+    std::vector<int64_t> lEntering;
+    for (uint64_t j = b; j < e; ++j) {
+        if (!lWalker.Step(j - a, t)) return std::nullopt;
+        lEntering.push_back(t.AtMark);
+        if (j % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
+    }
+    std::sort(lEntering.begin(), lEntering.end());
+    lEntering.erase(std::unique(lEntering.begin(), lEntering.end()), lEntering.end());
+    for (int64_t s : lEntering) {
+        if (!lWalker.Step(b - 1 - a, t, s)) return std::nullopt;
+        c.Transfers.emplace_back(s, Info(t, a == 0));
+    }
+    c.OutsideWindow = lWalker.OutsideWindow();
+    c.Placements = lWalker.StepsWalked();
+    return c;
+}
+
+TTailInfo WalkThrough(const TValues& aValues, const TPlan& aPlan, uint64_t k, int64_t aState) {
+    const uint64_t a = aPlan.First(k), b = aPlan.End(k);
+    std::vector<int64_t> w;
+    aValues.Fetch(a, b, w);
+    TWalker<int64_t> lWalker(w.data(), RelativeBound(a, b), kNoBound, {});
+    TTail t;
+    lWalker.Step(b - 1 - a, t, aState);
+    return Info(t, a == 0);
+}
+
+std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vector<TChunkRecord>& aRecords,
+                            uint64_t& aUnforeseen, std::stop_token aStop) {
+    const uint64_t K = aRecords.size();
+    std::vector<TBoundary> lBoundaries(K);
+    aUnforeseen = 0;
+    for (uint64_t k = K; k-- > 0;) {
+        if (aStop.stop_requested()) return {};
+        TChunkRecord& c = aRecords[k];
+        THistogram lOut = c.Exits;
+        for (const auto& [s, n] : lBoundaries[k].Entering) {
+            const TTailInfo* t = Find(c.Transfers, s);
+            if (!t) {
+                const TTailInfo lWalked = WalkThrough(aValues, aPlan, k, s);
+                const auto lAt = std::lower_bound(c.Transfers.begin(), c.Transfers.end(), s,
+                                                  [](const auto& x, int64_t y) { return x.first < y; });
+                t = &c.Transfers.insert(lAt, {s, lWalked})->second;
+                ++aUnforeseen;
+            }
+            lOut.emplace_back(t->Final, n);
+        }
+        Compress(lOut);
+        if (k > 0) lBoundaries[k - 1].Entering = std::move(lOut);
+    }
+    for (uint64_t k = 0; k < K; ++k) {
+        TTransfers& lTails = lBoundaries[k].Tails;
+        for (const auto& [s, n] : lBoundaries[k].Entering) {
+            const TTailInfo* t = Find(aRecords[k].Transfers, s);
+            if (k == 0) {
+                lTails.emplace_back(s, *t);
+                continue;
+            }
+            const TTailInfo* lBelow = Find(lBoundaries[k - 1].Tails, t->Final);
+            if (!lBelow) throw std::logic_error("survey: a state leaves a chunk without a tail below");
+            lTails.emplace_back(s, Compose(*t, *lBelow));
+        }
+    }
+    return lBoundaries;
+}
+
+struct TRowsWork {
+    std::vector<int64_t> Values, Min, Difference;
+    std::vector<uint64_t> Equals;
+    std::vector<uint8_t> Flags;
+    TTailsWork Tails;
+};
+
+TRowsWorker::TRowsWorker() : fWork(std::make_unique<TRowsWork>()) {}
+TRowsWorker::~TRowsWorker() = default;
+
+std::optional<TChunkRows> RowsOfChunk(const TValues& aValues, const TPlan& aPlan, uint64_t k,
+                                      const std::vector<TBoundary>& aBoundaries, const std::vector<int64_t>& aSmallest,
+                                      uint64_t aFirstRow, uint64_t aLastRow, bool aKeepRows, std::stop_token aStop) {
+    TRowsWorker lWorker;
+    return lWorker.Rows(aValues, aPlan, k, aBoundaries, aSmallest, aFirstRow, aLastRow, aKeepRows, std::move(aStop));
+}
+
+std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan& aPlan, uint64_t k,
+                                            const std::vector<TBoundary>& aBoundaries,
+                                            const std::vector<int64_t>& aSmallest, uint64_t aFirstRow,
+                                            uint64_t aLastRow, bool aKeepRows, std::stop_token aStop) {
+    TRowsWork& lWork = *fWork;
+    const uint64_t a = aPlan.First(k), b = aPlan.End(k);
+    const uint64_t lLow = std::max<uint64_t>(a, 1);
+    std::vector<int64_t>& w = lWork.Values;
+    aValues.Fetch(a, b, w);
+    const bool lPrimes = aValues.FirstPrimes();
+    std::optional<TOptimum> lOptimum;
+    if (lPrimes) lOptimum.emplace(aSmallest);
+    const TTransfers* lBelow = k > 0 ? &aBoundaries[k - 1].Tails : nullptr;
+
+    const uint64_t n = b - a;
+    std::vector<int64_t>& lMin = lWork.Min;
+    std::vector<int64_t>& lDifference = lWork.Difference;
+    std::vector<uint64_t>& lEquals = lWork.Equals;
+    // The sibling counts take the place of the least positive states, each
+    // written once the sweep has read it.
+    std::vector<int64_t>& lSiblings = lWork.Min;
+    std::vector<uint8_t>& lFlags = lWork.Flags;
+    lMin.resize(n);
+    lDifference.resize(n);
+    lEquals.resize(n);
+    lFlags.resize(n);  // bit 0: 2 went down; bit 1: above the optimum; bit 2: no optimal split found
+    // The walks of the chunk's steps down to index 0: for the lowest chunks
+    // (index 0, the optimum's bound) by the walker, for the others by a sweep
+    // down the chunk whose walks continue in the tails below.
+    const auto lRecord = [&](uint64_t i, const TTailInfo& t) {
+        const uint64_t r = i - a;
+        lMin[r] = t.MinPositive;
+        lDifference[r] = t.Final;
+        lEquals[r] = t.Equals;
+        uint8_t f = t.TwoDown > 0 ? 1 : 0;
+        if (lOptimum && i >= aFirstRow && i <= aLastRow) {
+            const auto lParity = static_cast<int64_t>(i & 1);
+            const int64_t d = t.Final;
+            if ((d < 0 ? -d : d) != lParity) f |= lOptimum->Split(i, t.AtBound, lParity) ? 2 : 4;
+        }
+        lFlags[r] = f;
+    };
+    uint64_t lOutside = 0, lPlacements = 0;
+    if (lBelow && a > TOptimum::kBound) {
+        if (!ChunkTails(w.data(), a, lLow, b, *lBelow, lWork.Tails, aStop)) return std::nullopt;
+        for (uint64_t i = lLow; i < b; ++i) {
+            const TSegment& g = lWork.Tails.Segments[lWork.Tails.First[i - a]];
+            TTailInfo t = (*lBelow)[g.Next].second;  // index 0 and the bound lie below
+            t.Equals += g.Equals;
+            t.MinPositive = g.MinPositive;
+            lRecord(i, t);
+        }
+    } else {
+        TWalker<int64_t> lWalker(w.data(), RelativeBound(a, b), kNoBound, aStop);
+        TTail t;
+        for (uint64_t i = lLow; i < b; ++i) {
+            if (!lWalker.Step(i - a, t)) return std::nullopt;
+            TTailInfo lFull = Info(t, a == 0);
+            if (lBelow) {
+                const TTailInfo* lTail = Find(*lBelow, t.Final);
+                if (!lTail) throw std::logic_error("survey: a step leaves its chunk without a tail below");
+                lFull = Compose(lFull, *lTail);
+            }
+            lRecord(i, lFull);
+        }
+        lOutside = lWalker.OutsideWindow();
+        lPlacements = lWalker.StepsWalked();
+    }
+    TSweep lSweep(aBoundaries[k].Entering);
+    for (uint64_t i = b; i-- > lLow;) {
+        lSiblings[i - a] = static_cast<int64_t>(lSweep.CountAndPlace(lMin[i - a], w[i - a]));
+        if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
+    }
+    if (k > 0 && lSweep.Histogram() != aBoundaries[k - 1].Entering) {
+        throw std::logic_error("survey: the sibling sweep of chunk " + std::to_string(k) +
+                               " does not end in the states entering the chunk below");
+    }
+    TChunkRows lOut;
+    lOut.Chunk = k;
+    lOut.Tally.AddWalks(lOutside, lPlacements);
+    const uint64_t lFrom = std::max(lLow, aFirstRow);
+    const uint64_t lTo = std::min(b - 1, aLastRow);
+    if (aKeepRows && lFrom <= lTo) lOut.Rows.reserve(lTo - lFrom + 1);
+    for (uint64_t i = lFrom; i <= lTo && i < b; ++i) {
+        const uint64_t r = i - a;
+        const uint8_t f = lFlags[r];
+        const bool lNoOptimum = (f & 4) != 0;
+        lOut.Tally.Add(w[r], lDifference[r], lEquals[r], (f & 2) != 0, lNoOptimum, (i & 1) != 0, (f & 1) != 0,
+                       static_cast<uint64_t>(lSiblings[r]));
+        if (aKeepRows) {
+            TRow lRow;
+            lRow.Index = i;
+            lRow.Prime = w[r];
+            lRow.Difference = lDifference[r];
+            lRow.Equals = lEquals[r];
+            lRow.Two = (f & 1) ? 'v' : '^';
+            lRow.Siblings = static_cast<uint64_t>(lSiblings[r]);
+            lRow.Optimum = lPrimes && !lNoOptimum ? static_cast<int64_t>(i & 1) : kNoOptimum;
+            lOut.Rows.push_back(lRow);
+        }
+    }
+    return lOut;
+}
+
+}  // namespace quillomar::survey

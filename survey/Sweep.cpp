@@ -1,0 +1,105 @@
+#include "Sweep.h"
+
+#include <algorithm>
+
+namespace quillomar::survey {
+namespace {
+
+// Entries added between two joins.
+constexpr size_t kJoinEvery = 64;
+
+// The sibling count and the placement of every state, in one pass that the
+// compiler vectorises; compiled for AVX2 where the processor has it.
+__attribute__((target_clones("avx2", "default"))) uint64_t CountAndPlaceAll(int64_t* __restrict s,
+                                                                         const uint64_t* __restrict c, size_t n,
+                                                                         int64_t aLow, int64_t aValue) {
+    uint64_t lCount = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const int64_t x = s[j];
+        const int64_t lDown = -static_cast<int64_t>(x > 0);  // all ones when x goes down
+        const uint64_t lIn = ~static_cast<uint64_t>(lDown) & (uint64_t{0} - static_cast<uint64_t>(x >= aLow));
+        lCount += c[j] & lIn;
+        s[j] = x + ((aValue ^ lDown) - lDown);
+    }
+    return lCount;
+}
+
+}  // namespace
+
+TSweep::TSweep(const THistogram& aHistogram) {
+    fState.reserve(aHistogram.size() + 2 * kJoinEvery);
+    fCount.reserve(aHistogram.size() + 2 * kJoinEvery);
+    for (const auto& [s, c] : aHistogram) {
+        fState.push_back(s);
+        fCount.push_back(c);
+    }
+    fJoined = fState.size();
+}
+
+uint64_t TSweep::CountAndPlace(int64_t aMinPositive, int64_t aValue) {
+    const int64_t lLow = aMinPositive == kInfinity ? std::numeric_limits<int64_t>::min() : 1 - aMinPositive;
+    const uint64_t lCount = CountAndPlaceAll(fState.data(), fCount.data(), fState.size(), lLow, aValue);
+    // Step k itself: state 0, placed into the upper pan.
+    fState.push_back(aValue);
+    fCount.push_back(1);
+    if (fState.size() >= fJoined + kJoinEvery) Join();
+    return lCount;
+}
+
+void TSweep::PlaceOnly(int64_t aValue) {
+    CountAndPlaceAll(fState.data(), fCount.data(), fState.size(), 0, aValue);
+}
+
+void TSweep::Join() {
+    // Open addressing over a table of at least twice the entries; a slot is
+    // taken when its stamp is this join's.
+    const size_t n = fState.size();
+    size_t lSlots = 64;
+    while (lSlots < 2 * n) lSlots *= 2;
+    if (fSlotStamp.size() < lSlots) {
+        fSlotStamp.assign(lSlots, 0);
+        fSlotEntry.resize(lSlots);
+        fStamp = 0;
+    }
+    if (++fStamp == 0) {
+        std::fill(fSlotStamp.begin(), fSlotStamp.end(), 0);
+        fStamp = 1;
+    }
+    const size_t lMask = lSlots - 1;
+    const int lShift = 64 - __builtin_ctzll(lSlots);
+    size_t w = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const int64_t x = fState[j];
+        size_t h = static_cast<size_t>((static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL) >> lShift);
+        for (;;) {
+            if (fSlotStamp[h] != fStamp) {
+                fSlotStamp[h] = fStamp;
+                fSlotEntry[h] = static_cast<uint32_t>(w);
+                fState[w] = x;
+                fCount[w] = fCount[j];
+                ++w;
+                break;
+            }
+            const uint32_t e = fSlotEntry[h];
+            if (fState[e] == x) {
+                fCount[e] += fCount[j];
+                break;
+            }
+            h = (h + 1) & lMask;
+        }
+    }
+    fState.resize(w);
+    fCount.resize(w);
+    fJoined = w;
+}
+
+TSweep::THistogram TSweep::Histogram() {
+    Join();
+    THistogram lOut;
+    lOut.reserve(fState.size());
+    for (size_t j = 0; j < fState.size(); ++j) lOut.emplace_back(fState[j], fCount[j]);
+    std::sort(lOut.begin(), lOut.end());
+    return lOut;
+}
+
+}  // namespace quillomar::survey
