@@ -76,11 +76,11 @@ void TReplacingFile::Commit() {
     }
 }
 
-TRowSource RowsOf(std::shared_ptr<const TSurveySink> aSink) {
+TRowFeed RowsOf(std::shared_ptr<const TSurveySink> aSink) {
     return [lSink = std::move(aSink)](const TRowVisitor& aVisit) { ForEachRow(*lSink, 0, lSink->Rows(), aVisit); };
 }
 
-TCsvExport::TCsvExport(TRowSource aSource, uint64_t aRows, std::string aPath,
+TCsvExport::TCsvExport(TRowFeed aSource, uint64_t aRows, std::string aPath,
                        std::function<void(const TCsvOutcome&)> aDone)
     : fRows(aRows) {
     fWorker = std::jthread([this, lSource = std::move(aSource), lPath = std::move(aPath),

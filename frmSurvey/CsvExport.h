@@ -34,9 +34,9 @@ private:
 
 // The rows to write: calls aVisit for each in index order until it returns
 // false.
-using TRowSource = std::function<void(const TRowVisitor& aVisit)>;
+using TRowFeed = std::function<void(const TRowVisitor& aVisit)>;
 // Every row a sink holds (see ForEachRow).
-TRowSource RowsOf(std::shared_ptr<const TSurveySink> aSink);
+TRowFeed RowsOf(std::shared_ptr<const TSurveySink> aSink);
 
 struct TCsvOutcome {
     bool Cancelled = false;
@@ -46,7 +46,7 @@ struct TCsvOutcome {
 class TCsvExport {
 public:
     // Starts writing; aDone runs on the worker thread as its last act.
-    TCsvExport(TRowSource aSource, uint64_t aRows, std::string aPath, std::function<void(const TCsvOutcome&)> aDone);
+    TCsvExport(TRowFeed aSource, uint64_t aRows, std::string aPath, std::function<void(const TCsvOutcome&)> aDone);
     // Cancels and waits for the worker.
     ~TCsvExport();
     TCsvExport(const TCsvExport&) = delete;

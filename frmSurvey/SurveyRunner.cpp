@@ -73,6 +73,9 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     };
     // A survey that tells where its rows end, before they come.
     lCallbacks.Status = [&](const survey::TStatus& aStatus) {
+        aProgress.Fraction.store(aStatus.Fraction);
+        aProgress.SecondsLeft.store(aStatus.SecondsLeft);
+        aProgress.HasStatus.store(true);
         if (!lRowsBegun && (aStatus.Phase == survey::TStatus::TPhase::Rows ||
                             aStatus.Phase == survey::TStatus::TPhase::Done)) {
             lThrough = aStatus.RowsTotal;
@@ -117,6 +120,9 @@ void TSurveyRunner::Start(TRangeSpec aRange, std::shared_ptr<TSurveySink> aSink,
     Join();
     fProgress.Done.store(0);
     fProgress.Total.store(0);
+    fProgress.HasStatus.store(false);
+    fProgress.Fraction.store(0);
+    fProgress.SecondsLeft.store(-1);
     fRunning.store(true);
     fThread = std::jthread([this, lRange = std::move(aRange), lSink = std::move(aSink),
                             lDone = std::move(aDone)](std::stop_token aStop) {

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -464,13 +465,18 @@ void TFormSurvey::btnStopClick() {
 }
 
 void TFormSurvey::OnTick() {
+    // The share of the work: as the survey reports it in its status, else
+    // from its units of work; the time left likewise, else from the time so far.
     const TSurveyProgress& lProgress = fRunner.Progress();
     const uint64_t lDone = lProgress.Done.load(), lTotal = lProgress.Total.load();
-    if (lTotal > 0) {
-        fBarProgress->setValue(static_cast<int>(std::min<uint64_t>(1000, lDone * 1000 / lTotal)));
+    const bool lStatus = lProgress.HasStatus.load();
+    if (lStatus || lTotal > 0) {
+        const double lShare = lStatus ? std::clamp(lProgress.Fraction.load(), 0.0, 1.0)
+                                      : static_cast<double>(std::min(lDone, lTotal)) / static_cast<double>(lTotal);
+        fBarProgress->setValue(static_cast<int>(lShare * 1000));
         const double lSeconds = static_cast<double>(fClock.elapsed()) / 1000.0;
-        const double lShare = static_cast<double>(std::min(lDone, lTotal)) / static_cast<double>(lTotal);
-        const double lLeft = lShare > 0 ? lSeconds * (1 - lShare) / lShare : NAN;
+        double lLeft = lShare > 0 ? lSeconds * (1 - lShare) / lShare : NAN;
+        if (lStatus) lLeft = lProgress.SecondsLeft.load() >= 0 ? lProgress.SecondsLeft.load() : NAN;
         fLblProgress->setText(Captions::Progress(Percent(lShare, 1), Duration(lLeft)));
     }
     if (++fTicks % kTicksPerPictureRefresh == 0) RefreshPictures(false);

@@ -303,7 +303,9 @@ void TSurveyWindowTest::chartsHoldTheWorkedRun() {
     std::vector<survey::TRow> lReference;
     survey::TRange lRange;
     lRange.Count = 15;
-    test::ReferenceSurvey(lRange, {[&](const survey::TRow& r) { lReference.push_back(r); }, {}, {}}, {});
+    survey::TCallbacks lCollect;
+    lCollect.Row = [&](const survey::TRow& r) { lReference.push_back(r); };
+    test::ReferenceSurvey(lRange, lCollect, {});
     QCOMPARE(lReference.size(), 14u);
 
     QXYSeries* lMin = Line(f.Window, "equals", "equalsMin");
@@ -350,7 +352,9 @@ void TSurveyWindowTest::chartsHoldTheWorkedRun() {
     // are the shares within each group.
     const TSplitCounts& lShown = f.Window.Charts().ShownSplit();
     auto* lTable = Find<TSplitTable>(&f.Window, "splitTable");
-    QVERIFY(!lTable->FromSummary());  // the survey fills no table of its own yet
+    // The survey's summary has the table too, and its counts are the rows'.
+    QVERIFY(lTable->FromSummary());
+    QVERIFY(SplitOfSummary(f.Window.LastSummary()) == lShown);
     auto* lBars = static_cast<QStackedBarSeries*>(Series(f.Window, "differences", "split"));
     auto* lGroups = Axis<QBarCategoryAxis>(f.Window, "differences", Qt::Horizontal);
     QCOMPARE(lBars->count(), 3);  // differences 0, 1 and 2
@@ -813,7 +817,7 @@ void TSurveyWindowTest::csvExportCancelledOrRefused() {
     // keeps what it held and no temporary file stays.
     lDir.Write("rows.csv", "keep");
     std::promise<void> lStarted;
-    TRowSource lEndless = [&](const TRowVisitor& aVisit) {
+    TRowFeed lEndless = [&](const TRowVisitor& aVisit) {
         for (uint64_t i = 1;; ++i) {
             if (!aVisit(MakeRow(i, int64_t(2 * i + 1), 1, 0, 0))) return;
             if (i == 1000) lStarted.set_value();
@@ -834,7 +838,7 @@ void TSurveyWindowTest::csvExportCancelledOrRefused() {
     // A link or a folder in the target's place is refused, the error names it.
     std::filesystem::create_symlink(lDir.File("rows.csv"), lDir.File("link.csv"));
     std::filesystem::create_directory(lDir.File("folder.csv"));
-    TRowSource lTwo = [](const TRowVisitor& aVisit) {
+    TRowFeed lTwo = [](const TRowVisitor& aVisit) {
         aVisit(MakeRow(1, 3, 1, 0, 0)) && aVisit(MakeRow(2, 5, 0, 1, 0));
     };
     for (const char* lName : {"link.csv", "folder.csv"}) {
@@ -882,7 +886,9 @@ void TSurveyWindowTest::rowDetailOnDoubleClick() {
     std::vector<survey::TRow> lReference;
     survey::TRange lRange;
     lRange.Count = 15;
-    test::ReferenceSurvey(lRange, {[&](const survey::TRow& r) { lReference.push_back(r); }, {}, {}}, {});
+    survey::TCallbacks lCollect;
+    lCollect.Row = [&](const survey::TRow& r) { lReference.push_back(r); };
+    test::ReferenceSurvey(lRange, lCollect, {});
     QStringList lSiblings;
     const std::string lFlow = PureFlow(kWorkedRun[9]);
     for (const TWorkedRow& w : kWorkedRun) {
@@ -915,7 +921,7 @@ void TSurveyWindowTest::stopKeepsWhatWasDone() {
     QSignalSpy lEnded(&f.Window, &TFormSurvey::surveyEnded);
     Click(f.Window, "btnStart");
     QVERIFY(!Find<QPushButton>(&f.Window, "btnStart")->isEnabled());
-    WaitUntil([&] { return f.Window.Progress().Done.load() > 0; });
+    WaitUntil([&] { return f.Window.Progress().Fraction.load() > 0 || f.Window.Progress().Done.load() > 0; });
     Click(f.Window, "btnStop");
     WaitUntil([&] { return lEnded.count() > 0; });
     QVERIFY(!f.Window.WorkerRunning());
@@ -943,7 +949,7 @@ void TSurveyWindowTest::closeDuringSurveyEndsTheWorker() {
     TWindowFixture f;
     Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(kLargeCount));
     Click(f.Window, "btnStart");
-    WaitUntil([&] { return f.Window.Progress().Done.load() > 0; });
+    WaitUntil([&] { return f.Window.Progress().Fraction.load() > 0 || f.Window.Progress().Done.load() > 0; });
     QVERIFY(f.Window.close());
     QVERIFY(!f.Window.WorkerRunning());
     QVERIFY(!f.Window.isVisible());
@@ -954,7 +960,7 @@ void TSurveyWindowTest::destroyDuringSurveyEndsTheWorker() {
     lWindow->show();
     Find<QLineEdit>(lWindow.get(), "edtCount")->setText(QString::number(kLargeCount));
     Click(*lWindow, "btnStart");
-    WaitUntil([&] { return lWindow->Progress().Done.load() > 0; });
+    WaitUntil([&] { return lWindow->Progress().Fraction.load() > 0 || lWindow->Progress().Done.load() > 0; });
     lWindow.reset();  // the worker's last act posts to a window that is gone
     QTest::qWait(20);
 }
