@@ -75,6 +75,7 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     lCallbacks.Status = [&](const survey::TStatus& aStatus) {
         aProgress.Fraction.store(aStatus.Fraction);
         aProgress.SecondsLeft.store(aStatus.SecondsLeft);
+        aProgress.Phase.store(static_cast<int>(aStatus.Phase));
         aProgress.HasStatus.store(true);
         if (!lRowsBegun && (aStatus.Phase == survey::TStatus::TPhase::Rows ||
                             aStatus.Phase == survey::TStatus::TPhase::Done)) {
@@ -121,6 +122,7 @@ void TSurveyRunner::Start(TRangeSpec aRange, std::shared_ptr<TSurveySink> aSink,
     fProgress.Done.store(0);
     fProgress.Total.store(0);
     fProgress.HasStatus.store(false);
+    fProgress.Phase.store(-1);
     fProgress.Fraction.store(0);
     fProgress.SecondsLeft.store(-1);
     fRunning.store(true);

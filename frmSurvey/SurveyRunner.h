@@ -36,6 +36,7 @@ struct TSurveyProgress {
     // From a survey that reports its status: the share of its work done and
     // its estimate of the time left (negative: not known yet).
     std::atomic<bool> HasStatus{false};
+    std::atomic<int> Phase{-1};  // a survey::TStatus::TPhase
     std::atomic<double> Fraction{0};
     std::atomic<double> SecondsLeft{-1};
 };

@@ -177,39 +177,39 @@ int main(int argc, char** argv) {
     }
 
     // 2. Stop: from the click to the worker's end, at points through the
-    // survey. Made-up rows have one phase; the library's survey reports its
-    // work as the balance steps, the sibling sweep and the rows, a third of
-    // the units each, after the primes are generated (no progress yet).
-    struct TStopPoint {
-        const char* Phase;
-        double Share;  // of the units; below 0: while the primes are generated
-    };
-    const std::vector<TStopPoint> lPoints =
-        lSynthetic ? std::vector<TStopPoint>{{"rows", 0.5}}
-                   : std::vector<TStopPoint>{{"generation", -1}, {"balance steps", 0.15}, {"balance steps", 0.30},
-                                             {"sibling sweep", 0.45}, {"sibling sweep", 0.60},
-                                             {"row hand-out", 0.75}, {"row hand-out", 0.95}};
-    for (const TStopPoint& lPoint : lPoints) {
+    // survey: shares of its work as its status reports them (made-up rows:
+    // of the rows), and once while it counts the primes.
+    const std::vector<double> lPoints =
+        lSynthetic ? std::vector<double>{0.5} : std::vector<double>{-1, 0.15, 0.30, 0.45, 0.60, 0.75, 0.95};
+    int lEndedCount = 0;
+    QObject::connect(&lWindow, &TFormSurvey::surveyEnded, [&] { ++lEndedCount; });
+    for (const double lPoint : lPoints) {
         SetRange(lNumber);
-        lEnded = false;
+        const int lEndedBefore = lEndedCount;
         lStart->click();
         const auto lStarted = TClock::now();
+        const TSurveyProgress& p = lWindow.Progress();
+        auto Share = [&] {
+            if (p.HasStatus.load()) return p.Fraction.load();
+            const uint64_t lTotal = p.Total.load();
+            return lTotal > 0 ? static_cast<double>(p.Done.load()) / static_cast<double>(lTotal) : 0.0;
+        };
         auto Reached = [&] {
-            const uint64_t lTotal = lWindow.Progress().Total.load(), lDone = lWindow.Progress().Done.load();
-            if (lPoint.Share < 0) return TClock::now() - lStarted > std::chrono::milliseconds(200) || lTotal > 0;
-            return lTotal > 0 && static_cast<double>(lDone) >= lPoint.Share * static_cast<double>(lTotal);
+            if (lPoint < 0) return TClock::now() - lStarted > std::chrono::milliseconds(100);
+            return Share() >= lPoint;
         };
         while (!Reached() && lWindow.WorkerRunning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        const uint64_t lDoneAtStop = lWindow.Progress().Done.load(), lTotalAtStop = lWindow.Progress().Total.load();
+        const double lShareAtStop = Share();
+        const int lPhase = p.Phase.load();
         const auto lStopAt = TClock::now();
         lStop->click();
         while (lWindow.WorkerRunning()) {
         }
         const double lStopMs = std::chrono::duration<double, std::milli>(TClock::now() - lStopAt).count();
-        while (!lEnded) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        std::printf("Stop to the worker's end, %s (%llu of %llu units, %.1f s in): %.2f ms; %llu rows kept\n",
-                    lPoint.Phase, static_cast<unsigned long long>(lDoneAtStop),
-                    static_cast<unsigned long long>(lTotalAtStop),
+        while (lEndedCount == lEndedBefore) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        static const char* const kPhases[] = {"counting", "balance steps", "join", "rows", "done"};
+        std::printf("Stop to the worker's end, %s (%.1f %% of the work, %.1f s in): %.2f ms; %llu rows kept\n",
+                    lPhase >= 0 && lPhase < 5 ? kPhases[lPhase] : "rows", lShareAtStop * 100,
                     std::chrono::duration<double>(lStopAt - lStarted).count(), lStopMs,
                     static_cast<unsigned long long>(lWindow.LastSummary().Count));
     }
