@@ -445,19 +445,37 @@ void TSurveyWindowTest::splitTableTakesTheSummary() {
 }
 
 void TSurveyWindowTest::sharesAgainstTheRows_data() {
+    QTest::addColumn<QString>("survey");
     QTest::addColumn<bool>("below");
     QTest::addColumn<uint64_t>("number");
-    // The first primes: where the siblings end is known before the rows come.
-    QTest::newRow("count") << false << uint64_t(5000);
-    // The primes below a bound: the survey does not tell, the window counts
-    // them when the rows begin.
-    QTest::newRow("below") << true << uint64_t(60000);
+    // The survey's status tells where the sibling counts end, before the rows.
+    QTest::newRow("count") << "library" << false << uint64_t(5000);
+    QTest::newRow("below") << "library" << true << uint64_t(60000);
+    // A survey without a status: the range tells it; the primes below a
+    // bound are counted when the rows begin.
+    QTest::newRow("count, no status") << "no status" << false << uint64_t(5000);
+    QTest::newRow("below, no status") << "no status" << true << uint64_t(60000);
+    // A survey whose counts end before the range does (as after a stop):
+    // the charts' data is made again from the rows at the end.
+    QTest::newRow("count, a shorter list") << "shorter" << false << uint64_t(5000);
 }
 
 void TSurveyWindowTest::sharesAgainstTheRows() {
+    QFETCH(QString, survey);
     QFETCH(bool, below);
     QFETCH(uint64_t, number);
-    TWindowFixture f;
+    TSurveyFunction lSurvey = LibrarySurvey();
+    if (survey != QLatin1String("library")) {
+        const bool lShorter = survey == QLatin1String("shorter");
+        lSurvey = [lShorter](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+            survey::TCallbacks lCallbacks = aCallbacks;
+            lCallbacks.Status = nullptr;
+            survey::TRange lRange = aRange;
+            if (lShorter) lRange.Count = aRange.Count * 3 / 4;
+            return survey::Survey(lRange, lCallbacks, aStop);
+        };
+    }
+    TWindowFixture f(lSurvey);
     if (below) f.SurveyBelow(number);
     else f.SurveyCount(number);
     const std::vector<survey::TRow> lRows = f.Rows();
