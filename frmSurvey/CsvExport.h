@@ -1,6 +1,6 @@
 // Every row of a survey written as CSV on a worker thread, streamed (a few
 // hundred million rows never sit in memory), into a temporary file beside
-// the target that replaces it only once it is complete. The window shows
+// the target that replaces it only once it is complete (TReplacingFile). The window shows
 // the progress and may cancel: the target is then left as it was.
 #pragma once
 
@@ -13,24 +13,6 @@
 #include "SurveySink.h"
 
 namespace quillomar::surveywin {
-
-// A file written beside aPath under a temporary name and renamed over it by
-// Commit: never through a link, never over anything but a regular file. Not
-// committed, the temporary file goes with the object.
-class TReplacingFile {
-public:
-    explicit TReplacingFile(std::string aPath);
-    ~TReplacingFile();
-    TReplacingFile(const TReplacingFile&) = delete;
-    TReplacingFile& operator=(const TReplacingFile&) = delete;
-
-    void Write(std::string_view aBytes);
-    void Commit();
-
-private:
-    std::string fPath, fTemporary;
-    int fFd = -1;
-};
 
 // The rows to write: calls aVisit for each in index order until it returns
 // false.

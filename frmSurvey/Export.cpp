@@ -11,6 +11,7 @@
 
 #include "Captions.h"
 #include "Charts.h"
+#include "Csv.h"
 #include "Files.h"
 #include "Numbers.h"
 
@@ -42,12 +43,12 @@ QString WithSuffix(const QString& aPath, const QString& aSuffix) {
 }
 
 QString RangeCaption(const TRangeSpec& aRange) {
-    switch (aRange.Kind) {
-        case TRangeSpec::TKind::Count: return Captions::RangeCount(aRange.Number);
-        case TRangeSpec::TKind::Below: return Captions::RangeBelow(Integer(aRange.Number));
-        case TRangeSpec::TKind::File: break;
+    switch (aRange.Range.Kind) {
+        case survey::TRange::TKind::Count: return Captions::RangeCount(aRange.Range.Count);
+        case survey::TRange::TKind::Below: return Captions::RangeBelow(Integer(aRange.Range.Below));
+        case survey::TRange::TKind::List: break;
     }
-    return Captions::RangeList(QString::fromStdString(aRange.File));
+    return Captions::RangeList(QString::fromStdString(aRange.From));
 }
 
 QString ExportCaption(const QString& aRange, uint64_t aRowsPerPoint, const QDate& aDate) {
@@ -131,19 +132,9 @@ void ExportSvg(const TSurveyCharts& aCharts, size_t aChart, QSize aSize, const Q
     WriteBytes(SvgOf(aCharts, aChart, aSize, aCaption, aTitle), aPath);
 }
 
-std::string CsvHeader() {
-    return "index,prime,difference,equals,two,siblings,optimum\n";
-}
-
-std::string CsvLine(const survey::TRow& r) {
-    return std::to_string(r.Index) + ',' + std::to_string(r.Prime) + ',' + std::to_string(r.Difference) + ',' +
-           std::to_string(r.Equals) + ',' + r.Two + ',' + std::to_string(r.Siblings) + ',' +
-           (r.Optimum == survey::kNoOptimum ? std::string() : std::to_string(r.Optimum)) + '\n';
-}
-
 std::string CsvOf(const std::vector<survey::TRow>& aRows) {
-    std::string lText = CsvHeader();
-    for (const survey::TRow& r : aRows) lText += CsvLine(r);
+    std::string lText(survey::kCsvHeader);
+    for (const survey::TRow& r : aRows) lText += survey::CsvRow(r);
     return lText;
 }
 

@@ -39,15 +39,13 @@ void PaintChart(const TSurveyCharts& aCharts, size_t aChart, QPainter& aPainter,
 QByteArray PngOf(const TSurveyCharts& aCharts, size_t aChart, QSize aSize, const QString& aCaption);
 QByteArray SvgOf(const TSurveyCharts& aCharts, size_t aChart, QSize aSize, const QString& aCaption,
                  const QString& aTitle);
-// Writes the picture to aPath (ESurveyFileError naming the file).
+// Writes the picture to aPath beside it and renames it into place
+// (EFileError naming the file).
 void ExportPng(const TSurveyCharts& aCharts, size_t aChart, QSize aSize, const QString& aCaption, const QString& aPath);
 void ExportSvg(const TSurveyCharts& aCharts, size_t aChart, QSize aSize, const QString& aCaption,
                const QString& aTitle, const QString& aPath);
 
-// The CSV header line and a row's line, as quillomar-cli survey --csv
-// writes them: LF ends, the optimum empty when there is none.
-std::string CsvHeader();
-std::string CsvLine(const survey::TRow& aRow);
+// The rows in the survey's CSV format (survey/Csv.h).
 std::string CsvOf(const std::vector<survey::TRow>& aRows);
 
 }  // namespace quillomar::surveywin

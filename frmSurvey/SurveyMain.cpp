@@ -12,6 +12,8 @@
 
 #include "Captions.h"
 #include "Charts.h"
+#include "Errors.h"
+#include "Escape.h"
 #include "Export.h"
 #include "Files.h"
 #include "Numbers.h"
@@ -19,6 +21,13 @@
 #include "frmSurvey.h"
 
 namespace quillomar::surveywin {
+
+namespace {
+
+// A message on standard error whole, NULs and all.
+void PutError(const std::string& aText) { std::fwrite(aText.data(), 1, aText.size(), stderr); }
+
+}  // namespace
 
 void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, const TExportOptions& aOptions,
                   const std::string& aDirectory) {
@@ -32,7 +41,7 @@ void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, cons
     TSurveySink lSink(aOptions.PatternRows);
     TSurveyProgress lProgress;
     const TSurveyOutcome lOutcome = RunSurvey(aSurvey, aRange, lSink, lProgress, {});
-    if (lOutcome.Failed) throw std::runtime_error(lOutcome.Error);
+    if (lOutcome.Failed) throw Exception(lOutcome.Error);
 
     QWidget lHolder;
     TSurveyCharts lCharts(&lHolder);
@@ -55,11 +64,11 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
     try {
         lLine = ParseCommandLine(std::vector<std::string>(aArgv + 1, aArgv + aArgc));
     } catch (const EUsageError& e) {
-        std::fprintf(stderr, "quillomar-survey: %s\n%s", e.what(), UsageText());
+        PutError("quillomar-survey: " + Printable(e.what()) + "\n" + UsageText());
         return 2;
     }
     if (lLine.Help) {
-        if (std::fputs(UsageText(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
+        if (std::fputs(UsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
         return 0;
     }
     if (!lLine.ExportDirectory.empty()) {
@@ -71,7 +80,7 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
             ExportCharts(aSurvey, *lLine.Range, {lLine.PatternRows, QSize(lLine.Width, lLine.Height), lLine.XAxis},
                          lLine.ExportDirectory);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quillomar-survey: %s\n", e.what());
+            PutError("quillomar-survey: " + Printable(ErrorBoxText(MessageOf(e))) + "\n");
             return 1;
         }
         return 0;

@@ -6,6 +6,9 @@
 #include <primesieve.hpp>
 #include <vector>
 
+#include "Errors.h"
+#include "Files.h"
+
 namespace quillomar::surveywin {
 
 namespace {
@@ -83,7 +86,7 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
         }
     };
     try {
-        lRange = Resolve(aRange);
+        lRange = LoadRange(aRange, aStop);
         lThrough = ExpectedSiblingsThrough(lRange);
         aSink.Begin(FirstValue(lRange));
         lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
@@ -92,7 +95,7 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
         aSink.SetFinalSiblingsThrough(lOutcome.Summary.SiblingsThrough);
     } catch (const std::exception& e) {
         lOutcome.Failed = true;
-        lOutcome.Error = e.what();
+        lOutcome.Error = MessageOf(e);
     } catch (...) {
         lOutcome.Failed = true;
         lOutcome.Error = "unknown error";
@@ -103,7 +106,7 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     } catch (const std::exception& e) {
         if (!lOutcome.Failed) {
             lOutcome.Failed = true;
-            lOutcome.Error = e.what();
+            lOutcome.Error = MessageOf(e);
         }
     }
     return lOutcome;

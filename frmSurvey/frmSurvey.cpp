@@ -30,6 +30,7 @@
 #include "Captions.h"
 #include "ElidedLabel.h"
 #include "Export.h"
+#include "Errors.h"
 #include "Files.h"
 #include "Numbers.h"
 #include "RowDetailDialog.h"
@@ -74,7 +75,7 @@ QPushButton* NewButton(const QString& aCaption, const QString& aName, QWidget* a
 uint64_t NumberOf(const QLineEdit* aField, const QString& aWhat) {
     const QString lText = aField->text().trimmed();
     try {
-        return ParsePositive(lText.toStdString(), aWhat.toStdString());
+        return survey::ParseWholeNumber(lText.toStdString(), aWhat.toStdString(), 1, UINT64_MAX);
     } catch (const EUsageError&) {
         throw EUsageError(Captions::BadNumber(aWhat, Integer(std::numeric_limits<uint64_t>::max()), lText).toStdString());
     }
@@ -114,6 +115,15 @@ TFormSurvey::TFormSurvey(TSurveyFunction aSurvey, QWidget* aParent)
                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     };
     BuildControls();
+    // What a label shows may come from a user's file (a list's name, a bad
+    // piece of it): plain text, never markup.
+    for (QLabel* lLabel : findChildren<QLabel*>()) lLabel->setTextFormat(Qt::PlainText);
+    // A row that cannot be read (its file cut short from outside, a disk
+    // error) is shown empty and the error in the status line, once.
+    fModel->SetErrorHandler([this](const QString& aError) {
+        QMetaObject::invokeMethod(this, [this, aError] { ShowStatus(Captions::Error(aError), true); },
+                                  Qt::QueuedConnection);
+    });
     fTimer.setInterval(kTickMs);
     connect(&fTimer, &QTimer::timeout, this, [this] { OnTick(); });
     fMessageTimer.setSingleShot(true);
@@ -344,20 +354,23 @@ QWidget* TFormSurvey::BuildRowsTab() {
 }
 
 void TFormSurvey::SetRange(const TRangeSpec& aRange) {
-    switch (aRange.Kind) {
-        case TRangeSpec::TKind::Count:
+    // The options besides the range go with every survey started here.
+    fOptions = aRange;
+    if (aRange.RangesGiven == 0) return;
+    switch (aRange.Range.Kind) {
+        case survey::TRange::TKind::Count:
             fRbCount->setChecked(true);
-            fEdtCount->setText(QString::number(aRange.Number));
+            fEdtCount->setText(QString::number(aRange.Range.Count));
             break;
-        case TRangeSpec::TKind::Below:
+        case survey::TRange::TKind::Below:
             fRbBelow->setChecked(true);
-            fEdtBelow->setText(QString::number(aRange.Number));
+            fEdtBelow->setText(QString::number(aRange.Range.Below));
             break;
-        case TRangeSpec::TKind::File: {
+        case survey::TRange::TKind::List:
+            // The file itself: the field takes a folder or a file.
             fRbFolder->setChecked(true);
-            fEdtFolder->setText(QFileInfo(QString::fromStdString(aRange.File)).path());
+            fEdtFolder->setText(QString::fromStdString(aRange.From));
             break;
-        }
     }
 }
 
@@ -374,18 +387,21 @@ void TFormSurvey::SetExportSize(QSize aSize) {
 }
 
 TRangeSpec TFormSurvey::RangeFromControls() const {
-    TRangeSpec lRange;
+    TRangeSpec lRange = fOptions;
+    lRange.RangesGiven = 0;
     if (fRbFolder->isChecked()) {
-        const QString lFolder = fEdtFolder->text().trimmed();
-        if (lFolder.isEmpty()) throw EUsageError(Captions::NoFolder().toStdString());
-        lRange.Kind = TRangeSpec::TKind::File;
-        lRange.File = QDir(lFolder).filePath(QStringLiteral("primes.txt")).toStdString();
-    } else if (fRbBelow->isChecked()) {
-        lRange.Kind = TRangeSpec::TKind::Below;
-        lRange.Number = NumberOf(fEdtBelow, Captions::Below());
+        // A folder's primes.txt, or the file named.
+        const QString lPath = fEdtFolder->text().trimmed();
+        if (lPath.isEmpty()) throw EUsageError(Captions::NoFolder().toStdString());
+        const QString lFile = QFileInfo(lPath).isDir() ? QDir(lPath).filePath(QStringLiteral("primes.txt")) : lPath;
+        survey::ApplySurveyOption(lRange, *survey::FindSurveyOption("--from"), lFile.toStdString());
     } else {
-        lRange.Kind = TRangeSpec::TKind::Count;
-        lRange.Number = NumberOf(fEdtCount, Captions::Count());
+        const bool lBelow = fRbBelow->isChecked();
+        const uint64_t lNumber =
+            lBelow ? NumberOf(fEdtBelow, Captions::Below()) : NumberOf(fEdtCount, Captions::Count());
+        lRange.Range.Kind = lBelow ? survey::TRange::TKind::Below : survey::TRange::TKind::Count;
+        (lBelow ? lRange.Range.Below : lRange.Range.Count) = lNumber;
+        lRange.RangesGiven = 1;
     }
     return lRange;
 }
@@ -432,7 +448,7 @@ void TFormSurvey::btnStartClick() {
         lRange = RangeFromControls();
         fSink = std::make_shared<TSurveySink>(fSpnPattern->value());
     } catch (const std::exception& e) {
-        ShowStatus(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowStatus(Captions::Error(QString::fromStdString(MessageOf(e))), true);
         return;
     }
     fSummary = {};
@@ -444,7 +460,7 @@ void TFormSurvey::btnStartClick() {
     UpdatePage();
     fBarProgress->setValue(0);
     fLblProgress->clear();
-    ShowStatus(lRange.Kind == TRangeSpec::TKind::File ? Captions::Loading() : Captions::Running(), false);
+    ShowStatus(lRange.Range.Kind == survey::TRange::TKind::List ? Captions::Loading() : Captions::Running(), false);
     SetRunning(true);
     fAwaitingEnd = true;
     fTicks = 0;
@@ -512,6 +528,9 @@ void TFormSurvey::OnSurveyEnded(const TSurveyOutcome& aOutcome) {
     const uint64_t lRows = fSink->Rows();
     if (aOutcome.Failed) {
         ShowStatus(Captions::Error(QString::fromStdString(aOutcome.Error)), true);
+        // Nothing runs any more: no share of work, no time left.
+        fBarProgress->setValue(0);
+        fLblProgress->clear();
     } else {
         const survey::TSummary& r = aOutcome.Summary;
         QString lText = r.Stopped ? Captions::Stopped(lRows, Integer(r.Total))
@@ -567,7 +586,7 @@ void TFormSurvey::ExportChart(size_t aChart, bool aSvg) {
         else ExportPng(*fCharts, aChart, lSize, lCaption, lPath);
         ShowMessage(Captions::Saved(lPath), false);
     } catch (const std::exception& e) {
-        ShowMessage(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowMessage(Captions::Error(QString::fromStdString(MessageOf(e))), true);
     }
 }
 
@@ -579,7 +598,7 @@ void TFormSurvey::ExportPageRows() {
         WriteFileSafely(lPath.toStdString(), CsvOf(fModel->PageRows()));
         ShowMessage(Captions::Saved(lPath), false);
     } catch (const std::exception& e) {
-        ShowMessage(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowMessage(Captions::Error(QString::fromStdString(MessageOf(e))), true);
     }
 }
 
@@ -628,8 +647,13 @@ void TFormSurvey::OpenDetail(int aRow) {
 void TFormSurvey::JumpToPrime() {
     const QString lText = fEdtJump->text().trimmed();
     int64_t lPrime = 0;
-    const std::optional<uint64_t> lPosition =
-        ParseInteger(lText, lPrime) && fSink ? fSink->Find(lPrime) : std::nullopt;
+    std::optional<uint64_t> lPosition;
+    try {
+        if (ParseInteger(lText, lPrime) && fSink) lPosition = fSink->Find(lPrime);
+    } catch (const std::exception& e) {
+        ShowMessage(Captions::Error(QString::fromStdString(MessageOf(e))), true);
+        return;
+    }
     if (!lPosition) {
         ShowMessage(Captions::NotFound(lText), true);
         return;

@@ -51,7 +51,8 @@ public:
     void SetSaveFileChooser(TSaveFileChooser aChooser) { fChooseSaveFile = std::move(aChooser); }
     void SetFolderChooser(TFolderChooser aChooser) { fChooseFolder = std::move(aChooser); }
 
-    // Presets the controls.
+    // Presets the range controls, and the options every survey started
+    // here takes (threads, rows, checkpoint).
     void SetRange(const TRangeSpec& aRange);
     void SetPatternRows(int aRows);
     void SetXAxis(TXAxis aAxis);
@@ -113,6 +114,7 @@ private:
     void ShowMessage(const QString& aText, bool aError);
     void ShowInStatusLine(const QString& aText, bool aError);
 
+    TRangeSpec fOptions;
     TSaveFileChooser fChooseSaveFile;
     TFolderChooser fChooseFolder;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end test of the installed survey window, quillomar-survey.
-#   survey_window_e2e.sh --build-dir DIR --layout PROBE --artifacts DIR
+#   survey_window_e2e.sh --build-dir DIR --layout PROBE --clipboard E2E_CLIPBOARD --artifacts DIR
 # Installs the build into a temporary prefix, checks --help, the headless
 # export in Polish and in English and the exit statuses, then starts Xvfb
 # (tests/xvfb.sh) and drives the window with real clicks (xdotool) at the
@@ -12,21 +12,30 @@
 #      a suffix, at the size of the size field;
 #   5. the window at the smallest size it allows;
 #   6. the window in English;
-# and the window is closed during a survey. Screenshots go to the artifacts
+# and the window is closed during a survey, and it opens with standard error
+# closed. Screenshots go to the artifacts
 # directory.
+#
+# The script never waits a guessed time. While a survey runs it watches the
+# survey's worker thread ("survey-worker") in /proc; otherwise it types a
+# marker into a line edit and reads it back through the clipboard
+# (E2E_CLIPBOARD): the window handles events in order, so once the marker
+# comes back every click sent before it, and the end of a survey posted
+# before that, has been handled and drawn.
 set -euo pipefail
 
-BUILD_DIR= LAYOUT= ARTIFACTS=
+BUILD_DIR= LAYOUT= CLIPBOARD= ARTIFACTS=
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) BUILD_DIR=$2; shift 2 ;;
     --layout) LAYOUT=$2; shift 2 ;;
+    --clipboard) CLIPBOARD=$2; shift 2 ;;
     --artifacts) ARTIFACTS=$2; shift 2 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
-[ -n "$BUILD_DIR" ] && [ -n "$LAYOUT" ] && [ -n "$ARTIFACTS" ] ||
-  { echo "usage: $0 --build-dir DIR --layout PROBE --artifacts DIR" >&2; exit 2; }
+[ -n "$BUILD_DIR" ] && [ -n "$LAYOUT" ] && [ -n "$CLIPBOARD" ] && [ -n "$ARTIFACTS" ] ||
+  { echo "usage: $0 --build-dir DIR --layout PROBE --clipboard E2E_CLIPBOARD --artifacts DIR" >&2; exit 2; }
 for tool in Xvfb xdotool xwininfo import identify cmake; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
@@ -142,13 +151,36 @@ start_app() {
   size=$(xwininfo -id "$WID" | awk '/Width:/{w=$2}/Height:/{h=$2}END{print w"x"h}')
   expected=$(awk '$1 == "window" { print $2 "x" $3 }' "$LAYOUT_FILE")
   [ "$size" = "$expected" ] || fail "window is $size, the probe laid out $expected"
-  sleep 0.3
+  settle
 }
-click() { xdotool mousemove --window "$WID" $(at "$1") click 1; sleep 0.15; }
+click() { xdotool mousemove --window "$WID" $(at "$1") click 1; }
 type_into() {
   click "$1"
   xdotool key --clearmodifiers ctrl+a BackSpace
   xdotool type --delay 20 "$2"
+}
+# The text of line edit $1: click it, select all, copy, read the clipboard.
+field_text() {
+  click "$1"
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  "$CLIPBOARD"
+}
+# Returns once the window is idle and has handled every event sent before: a
+# marker typed into the pattern's row count comes back through the
+# clipboard. The field is disabled while a survey runs, so a marker typed
+# then is lost and the next one is typed; one that comes back means the
+# survey's end was taken in. The markers are row counts from 1001 on, which
+# only the pattern picture of the next survey sees.
+MARKS=1000
+settle() {
+  local i got=
+  for i in $(seq 600); do
+    MARKS=$((MARKS + 1))
+    type_into spnPattern "$MARKS"
+    got=$(field_text spnPattern)
+    [ "$got" = "$MARKS" ] && return 0
+  done
+  fail "the marker came back as '$got'"
 }
 workers() { grep -lx 'survey-worker' /proc/"$APP_PID"/task/*/comm 2>/dev/null | wc -l; }
 # Waits until the survey's worker thread exists (1) or is gone (0).
@@ -184,23 +216,22 @@ start_app 'Quillomar – przegląd' "${POLISH[@]}" -- --count 20000 --pattern 10
 shot "01-start"
 click btnStart
 wait_worker 0   # ends by itself
-sleep 0.8       # the pictures are redrawn at the next tick
+settle          # taken in and drawn
 shot "02-differences"
 for t in 1 2 3 4 5 6; do
-  click "tab$t"; sleep 0.4; shot "0$((t + 2))-tab$t"
+  click "tab$t"; settle; shot "0$((t + 2))-tab$t"
 done
 
 step "2. a row's detail on a double click"
 xdotool mousemove --window "$WID" $(at tblRows) click --repeat 2 --delay 80 1
-DETAIL=$(timeout 10 xdotool search --sync --onlyvisible --name '^Liczba ' | head -1) || fail "no row detail"
-sleep 1.5   # for the screenshot: the split is computed on a worker thread
+DETAIL=$(timeout 60 xdotool search --sync --onlyvisible --name '^Liczba ' | head -1) || fail "no row detail"
 shot "10-row-detail"
 xdotool windowfocus --sync "$DETAIL"
 xdotool key --clearmodifiers Escape
-for _ in $(seq 200); do xdotool search --onlyvisible --name '^Liczba ' >/dev/null || break; sleep 0.05; done
+for _ in $(seq 1200); do xdotool search --onlyvisible --name '^Liczba ' >/dev/null || break; done
 xdotool search --onlyvisible --name '^Liczba ' >/dev/null && fail "the row detail did not close on Escape"
-sleep 0.3
-click tab0; sleep 0.3
+settle
+click tab0; settle
 
 step "3. Stop during a large survey"
 type_into edtCount "$LARGE"
@@ -210,35 +241,37 @@ wait_worker_cpu 100   # a second of work
 shot "11-running"
 click btnStop
 wait_worker 0
-sleep 0.6
+settle
 shot "12-stopped"
 kill -0 "$APP_PID" || fail "the program ended at Stop"
 
 step "4. export the chart shown to PNG, to a name without a suffix"
 type_into edtExportSize "1000x640"
 click png_differences
-DIALOG=$(timeout 10 xdotool search --sync --onlyvisible --name 'Eksport PNG' | head -1) || fail "no file dialog"
-sleep 0.3
+DIALOG=$(timeout 60 xdotool search --sync --onlyvisible --name 'Eksport PNG' | head -1) || fail "no file dialog"
 shot "13-file-dialog"
+xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 10 "$WORK/stopped-differences"
 xdotool key --clearmodifiers Return
-for _ in $(seq 200); do [ -s "$WORK/stopped-differences.png" ] && break; sleep 0.05; done
+# The export runs in the click's handler, once the dialog has closed.
+for _ in $(seq 1200); do xdotool search --onlyvisible --name 'Eksport PNG' >/dev/null 2>&1 || break; done
+settle
 [ -s "$WORK/stopped-differences.png" ] || fail "the export wrote nothing (or without the suffix)"
+[ ! -e "$WORK/stopped-differences.png.part" ] || fail "the export left its part file"
 [ "$(identify -format '%wx%h' "$WORK/stopped-differences.png")" = "1000x640" ] || fail "the export is not 1000x640"
 cp "$WORK/stopped-differences.png" "$ARTIFACTS/14-exported-differences.png"
-sleep 0.3
 shot "15-export-message"
 
 step "5. the smallest window"
 read -r MIN_W MIN_H < <(awk '$1 == "minimum" { print $2, $3 }' "$LAYOUT_FILE")
 xdotool windowsize "$WID" "$MIN_W" "$MIN_H"
-sleep 0.5
+settle
 import -window "$WID" "$ARTIFACTS/16-smallest-differences.png"
 # The tabs stay where they were: the window shrank to the right and down.
-click tab6; sleep 0.4
+click tab6; settle
 import -window "$WID" "$ARTIFACTS/17-smallest-rows.png"
-click tab5; sleep 0.4
+click tab5; settle
 import -window "$WID" "$ARTIFACTS/18-smallest-pattern.png"
 close_app
 echo "the Polish window: done"
@@ -248,13 +281,26 @@ LAYOUT_FILE=$WORK/layout-en
 start_app 'Quillomar – survey' "${ENGLISH[@]}" -- --count 20000 --pattern 1000 --axis log
 click btnStart
 wait_worker 0
-sleep 0.8
+settle
 shot "19-english-differences"
-click tab1; sleep 0.4; shot "20-english-equals-log"
-click tab6; sleep 0.4; shot "21-english-rows"
+click tab1; settle; shot "20-english-equals-log"
+click tab6; settle; shot "21-english-rows"
 type_into edtCount "$LARGE"
 click btnStart
 wait_worker 1
 close_app
 echo "closed during a survey: the program ended with status 0"
+
+step "7. standard error closed: the window opens all the same"
+"$PROGRAM" --count 100 >"$WORK/app.log" 2>&- &
+APP_PID=$!
+WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillomar – przegląd$' | head -1) || fail "no survey window with standard error closed"
+settle
+xdotool key --clearmodifiers ctrl+q
+set +e
+timeout 60 tail --pid="$APP_PID" -f /dev/null
+wait "$APP_PID"; STATUS=$?
+set -e
+APP_PID=
+[ "$STATUS" -eq 0 ] || fail "with standard error closed: exit status $STATUS"
 echo "screenshots in $ARTIFACTS"
