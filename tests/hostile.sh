@@ -16,7 +16,9 @@
 # field is written "\|".
 
 ASAN=no
-ldd "$CLI" | grep -q libasan && ASAN=yes
+# grep reads the whole list: under pipefail, a grep -q that quits at the
+# first match can fail the pipe when ldd writes after it.
+[[ $(ldd "$CLI") == *libasan* ]] && ASAN=yes
 ROOT=no
 [ "$(id -u)" -eq 0 ] && ROOT=yes
 

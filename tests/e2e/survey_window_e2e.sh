@@ -97,7 +97,7 @@ for key in $KEYS; do
   [ "$(identify -format '%wx%h' "$WORK/charts/$key.png")" = "1600x1000" ] || fail "$key.png is not 1600x1000"
   grep -q 'viewBox="0 0 1600 1000"' "$WORK/charts/$key.svg" || fail "$key.svg has no 1600x1000 view box"
   # No exponent notation outside the embedded pictures.
-  sed 's/data:image[^"]*//g' "$WORK/charts/$key.svg" | grep -q 'e+0' && fail "$key.svg holds exponent notation"
+  [[ $(sed 's/data:image[^"]*//g' "$WORK/charts/$key.svg") == *e+0* ]] && fail "$key.svg holds exponent notation"
   cp "$WORK/charts/$key.png" "$ARTIFACTS/headless-pl-$key.png"
 done
 grep -q 'Udział' "$WORK/charts/optimum.svg" || fail "optimum.svg is not in Polish"
