@@ -6,6 +6,7 @@
 
 #include "Optimum.h"
 #include "Sweep.h"
+#include "Tails.h"
 
 namespace quillomar::survey {
 namespace {
@@ -225,46 +226,90 @@ std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vec
     return lBoundaries;
 }
 
+struct TRowsWork {
+    std::vector<int64_t> Values, Min, Difference;
+    std::vector<uint64_t> Equals, Siblings;
+    std::vector<uint8_t> Flags;
+    TTailsWork Tails;
+};
+
+TRowsWorker::TRowsWorker() : fWork(std::make_unique<TRowsWork>()) {}
+TRowsWorker::~TRowsWorker() = default;
+
 std::optional<TChunkRows> RowsOfChunk(const TValues& aValues, const TPlan& aPlan, uint64_t k,
                                       const std::vector<TBoundary>& aBoundaries, const std::vector<int64_t>& aSmallest,
                                       uint64_t aFirstRow, uint64_t aLastRow, bool aKeepRows, std::stop_token aStop) {
+    TRowsWorker lWorker;
+    return lWorker.Rows(aValues, aPlan, k, aBoundaries, aSmallest, aFirstRow, aLastRow, aKeepRows, std::move(aStop));
+}
+
+std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan& aPlan, uint64_t k,
+                                            const std::vector<TBoundary>& aBoundaries,
+                                            const std::vector<int64_t>& aSmallest, uint64_t aFirstRow,
+                                            uint64_t aLastRow, bool aKeepRows, std::stop_token aStop) {
+    TRowsWork& lWork = *fWork;
     const uint64_t a = aPlan.First(k), b = aPlan.End(k);
     const uint64_t lLow = std::max<uint64_t>(a, 1);
-    std::vector<int64_t> w;
+    std::vector<int64_t>& w = lWork.Values;
     aValues.Fetch(a, b, w);
-    TWalker<int64_t> lWalker(w.data(), RelativeBound(a, b), kNoBound, aStop);
     const bool lPrimes = aValues.FirstPrimes();
     std::optional<TOptimum> lOptimum;
     if (lPrimes) lOptimum.emplace(aSmallest);
     const TTransfers* lBelow = k > 0 ? &aBoundaries[k - 1].Tails : nullptr;
 
     const uint64_t n = b - a;
-    std::vector<int64_t> lMin(n), lDifference(n);
-    std::vector<uint64_t> lEquals(n), lSiblings(n);
-    std::vector<uint8_t> lFlags(n);  // bit 0: 2 went down; bit 1: above the optimum; bit 2: no optimal split found
-    TTail t;
-    for (uint64_t i = lLow; i < b; ++i) {
-        if (!lWalker.Step(i - a, t)) return std::nullopt;
-        TTailInfo lFull = Info(t, a == 0);
-        if (lBelow) {
-            const TTailInfo* lTail = Find(*lBelow, t.Final);
-            if (!lTail) throw std::logic_error("survey: a step leaves its chunk without a tail below");
-            lFull = Compose(lFull, *lTail);
-        }
+    std::vector<int64_t>& lMin = lWork.Min;
+    std::vector<int64_t>& lDifference = lWork.Difference;
+    std::vector<uint64_t>& lEquals = lWork.Equals;
+    std::vector<uint64_t>& lSiblings = lWork.Siblings;
+    std::vector<uint8_t>& lFlags = lWork.Flags;
+    lMin.resize(n);
+    lDifference.resize(n);
+    lEquals.resize(n);
+    lSiblings.resize(n);
+    lFlags.resize(n);  // bit 0: 2 went down; bit 1: above the optimum; bit 2: no optimal split found
+    // The walks of the chunk's steps down to index 0: for the lowest chunks
+    // (index 0, the optimum's bound) by the walker, for the others by a sweep
+    // down the chunk whose walks continue in the tails below.
+    const auto lRecord = [&](uint64_t i, const TTailInfo& t) {
         const uint64_t r = i - a;
-        lMin[r] = lFull.MinPositive;
-        lDifference[r] = lFull.Final;
-        lEquals[r] = lFull.Equals;
-        uint8_t f = lFull.TwoDown > 0 ? 1 : 0;
+        lMin[r] = t.MinPositive;
+        lDifference[r] = t.Final;
+        lEquals[r] = t.Equals;
+        uint8_t f = t.TwoDown > 0 ? 1 : 0;
         if (lOptimum && i >= aFirstRow && i <= aLastRow) {
             const auto lParity = static_cast<int64_t>(i & 1);
-            const int64_t d = lFull.Final;
-            if ((d < 0 ? -d : d) != lParity) {
-                f |= lOptimum->Split(i, lFull.AtBound, lParity) ? 2 : 4;
-            }
+            const int64_t d = t.Final;
+            if ((d < 0 ? -d : d) != lParity) f |= lOptimum->Split(i, t.AtBound, lParity) ? 2 : 4;
         }
         lFlags[r] = f;
-        if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
+    };
+    uint64_t lOutside = 0, lPlacements = 0;
+    if (lBelow && a > TOptimum::kBound) {
+        if (!ChunkTails(w.data(), a, lLow, b, *lBelow, lWork.Tails, aStop)) return std::nullopt;
+        for (uint64_t i = lLow; i < b; ++i) {
+            const TSegment& g = lWork.Tails.Segments[lWork.Tails.First[i - a]];
+            TTailInfo t = (*lBelow)[g.Next].second;  // index 0 and the bound lie below
+            t.Final = g.Exit;
+            t.Equals = g.Equals;
+            t.MinPositive = g.MinPositive;
+            lRecord(i, t);
+        }
+    } else {
+        TWalker<int64_t> lWalker(w.data(), RelativeBound(a, b), kNoBound, aStop);
+        TTail t;
+        for (uint64_t i = lLow; i < b; ++i) {
+            if (!lWalker.Step(i - a, t)) return std::nullopt;
+            TTailInfo lFull = Info(t, a == 0);
+            if (lBelow) {
+                const TTailInfo* lTail = Find(*lBelow, t.Final);
+                if (!lTail) throw std::logic_error("survey: a step leaves its chunk without a tail below");
+                lFull = Compose(lFull, *lTail);
+            }
+            lRecord(i, lFull);
+        }
+        lOutside = lWalker.OutsideWindow();
+        lPlacements = lWalker.StepsWalked();
     }
     TSweep lSweep(aBoundaries[k].Entering);
     for (uint64_t i = b; i-- > lLow;) {
@@ -277,7 +322,7 @@ std::optional<TChunkRows> RowsOfChunk(const TValues& aValues, const TPlan& aPlan
     }
     TChunkRows lOut;
     lOut.Chunk = k;
-    lOut.Tally.AddWalks(lWalker.OutsideWindow(), lWalker.StepsWalked());
+    lOut.Tally.AddWalks(lOutside, lPlacements);
     const uint64_t lFrom = std::max(lLow, aFirstRow);
     const uint64_t lTo = std::min(b - 1, aLastRow);
     for (uint64_t i = lFrom; i <= lTo && i < b; ++i) {

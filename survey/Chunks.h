@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <utility>
@@ -122,6 +123,8 @@ struct TChunkRows {
     std::vector<TRow> Rows;  // when asked for
 };
 
+struct TRowsWork;  // buffers kept from one chunk to the next (Chunks.cpp)
+
 // The second pass over chunk k: every row's values, the tally of those in
 // [aFirstRow, aLastRow], and the rows themselves when aKeepRows. Empty when a
 // stop came. Throws std::logic_error when the sweep does not end in the
@@ -129,5 +132,20 @@ struct TChunkRows {
 std::optional<TChunkRows> RowsOfChunk(const TValues& aValues, const TPlan& aPlan, uint64_t k,
                                       const std::vector<TBoundary>& aBoundaries, const std::vector<int64_t>& aSmallest,
                                       uint64_t aFirstRow, uint64_t aLastRow, bool aKeepRows, std::stop_token aStop);
+
+// The same, reusing the buffers of a worker that goes from chunk to chunk.
+class TRowsWorker {
+public:
+    TRowsWorker();
+    ~TRowsWorker();
+    TRowsWorker(const TRowsWorker&) = delete;
+    TRowsWorker& operator=(const TRowsWorker&) = delete;
+    std::optional<TChunkRows> Rows(const TValues& aValues, const TPlan& aPlan, uint64_t k,
+                                   const std::vector<TBoundary>& aBoundaries, const std::vector<int64_t>& aSmallest,
+                                   uint64_t aFirstRow, uint64_t aLastRow, bool aKeepRows, std::stop_token aStop);
+
+private:
+    std::unique_ptr<TRowsWork> fWork;
+};
 
 }  // namespace quillomar::survey

@@ -280,6 +280,7 @@ private:
         const uint64_t lAhead = fThreads + 1;  // chunks done but not yet handed out, at most
         const auto lStart = TClock::now();
         const auto lWorker = [&] {
+            TRowsWorker lRowsWorker;
             for (;;) {
                 uint64_t k;
                 {
@@ -289,7 +290,7 @@ private:
                     k = lNext++;
                 }
                 try {
-                    auto lRows = RowsOfChunk(*fValues, fPlan, k, fBoundaries, fSmallest, fFirstRow, fLastRow, lKeepRows, fStop);
+                    auto lRows = lRowsWorker.Rows(*fValues, fPlan, k, fBoundaries, fSmallest, fFirstRow, fLastRow, lKeepRows, fStop);
                     if (!lRows) break;
                     std::lock_guard lLock(lMutex);
                     lReady.emplace(k, std::move(*lRows));

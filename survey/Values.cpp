@@ -146,18 +146,44 @@ std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
     uint64_t lWidth = std::max<uint64_t>(uint64_t{1} << 22, lLimit >> 22);
     lWidth = (lWidth + 65535) / 65536 * 65536;
     const uint64_t lBlocks = lLimit == 0 ? 0 : (lLimit - 1) / lWidth + 1;
+    // Counted by iterating, a run of blocks at a time per thread: a count of
+    // each block on its own would pay libprimesieve's set-up every time.
+    constexpr uint64_t kRun = 64;
+    const uint64_t lRuns = (lBlocks + kRun - 1) / kRun;
     std::vector<uint64_t> lCounts(lBlocks);
     std::atomic<uint64_t> lNext{0}, lDone{0};
     std::mutex lMutex;
     std::condition_variable lChanged;
     const auto lWork = [&] {
         for (;;) {
-            const uint64_t b = lNext.fetch_add(1);
-            if (b >= lBlocks || aStop.stop_requested()) break;
-            const uint64_t lLo = b * lWidth;
-            const uint64_t lHi = std::min(lLimit, lLo + lWidth) - 1;
-            lCounts[b] = primesieve::count_primes(lLo, lHi);
-            lDone.fetch_add(1);
+            const uint64_t r = lNext.fetch_add(1);
+            if (r >= lRuns || aStop.stop_requested()) break;
+            const uint64_t lFirst = r * kRun, lEnd = std::min(lBlocks, lFirst + kRun);
+            const uint64_t lHigh = std::min(lLimit, lEnd * lWidth);
+            primesieve::iterator lIt(lFirst * lWidth, lHigh);
+            uint64_t b = lFirst;
+            uint64_t lBlockEnd = std::min(lLimit, (b + 1) * lWidth);
+            bool lOver = false;
+            while (!lOver) {
+                lIt.generate_next_primes();
+                const uint64_t* p = lIt.primes_;
+                const uint64_t* const lStop = p + lIt.size_;
+                while (p < lStop) {
+                    if (*p >= lHigh) {
+                        lOver = true;
+                        break;
+                    }
+                    const uint64_t* q = std::lower_bound(p, lStop, lBlockEnd);
+                    lCounts[b] += static_cast<uint64_t>(q - p);
+                    p = q;
+                    if (p < lStop) {
+                        ++b;
+                        lBlockEnd = std::min(lLimit, (b + 1) * lWidth);
+                    }
+                }
+                if (aStop.stop_requested()) break;
+            }
+            lDone.fetch_add(lEnd - lFirst);
             lChanged.notify_one();
         }
         lChanged.notify_one();

@@ -5,6 +5,9 @@
 //   bench_survey below [X]      the primes below X (2^32), summary only
 //   bench_survey ratio          the summary of the first 10^7 primes against libprimesieve
 //                               generating them, and 10^5 primes against the balance step
+//   bench_survey iterator [X]   the summary of the primes below X (2^32) against a libprimesieve
+//                               iterator stepping through the same primes, in one run
+//   bench_survey threads [X]    the primes below X (10^9) with one thread, then with two
 //   bench_survey csv [N]        the first N primes' rows as CSV and the summary, on standard output
 //   bench_survey mixed [N]      the same for a fixed list of N values: the first primes shuffled,
 //                               some negated, some repeated (to compare outputs across changes)
@@ -236,8 +239,37 @@ int main(int argc, char** argv) {
         Dump(lRange);
     } else if (lMode == "ratio") {
         Ratio();
+    } else if (lMode == "iterator") {
+        const uint64_t x = lArg(uint64_t{1} << 32);
+        auto lStart = TClock::now();
+        primesieve::iterator lIt(0, x);
+        uint64_t lCount = 0, lSum = 0;
+        for (uint64_t p = lIt.next_prime(); p < x; p = lIt.next_prime()) {
+            ++lCount;
+            lSum += p;
+        }
+        const double lIterator = Since(lStart);
+        survey::TRange lRange;
+        lRange.Kind = survey::TRange::TKind::Below;
+        lRange.Below = x;
+        const auto s = survey::Survey(lRange, {});
+        std::printf("primes below %llu: a libprimesieve iterator steps through the %llu primes in %.3f s (sum %llu); "
+                    "the survey's summary takes %.3f s: %.1fx\n",
+                    static_cast<unsigned long long>(x), static_cast<unsigned long long>(lCount), lIterator,
+                    static_cast<unsigned long long>(lSum), s.Seconds, s.Seconds / lIterator);
+    } else if (lMode == "threads") {
+        survey::TRange lRange;
+        lRange.Kind = survey::TRange::TKind::Below;
+        lRange.Below = lArg(1'000'000'000);
+        lRange.Threads = 1;
+        const auto a = survey::Survey(lRange, {});
+        lRange.Threads = 2;
+        const auto b = survey::Survey(lRange, {});
+        std::printf("%s: one thread %.3f s, two threads %.3f s: %.2fx\n", a.Range.c_str(), a.Seconds, b.Seconds,
+                    a.Seconds / b.Seconds);
     } else {
-        std::fprintf(stderr, "usage: bench_survey rows|summary|csv|mixed [N] | below [X] | ratio\n");
+        std::fprintf(stderr, "usage: bench_survey rows|summary|csv|mixed [N] | below [X [T [CHECKPOINT]]] | ratio | "
+                             "iterator [X] | threads [X]\n");
         return 2;
     }
     return 0;

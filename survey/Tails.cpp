@@ -1,0 +1,191 @@
+#include "Tails.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quillomar::survey {
+namespace {
+
+constexpr size_t kJoinEvery = 64;
+constexpr uint32_t kExit = 0xFFFFFFFFu;
+
+// Places aValue for every entry; aCounted: the state after it is one before
+// a placement of the chunk (not the exit).
+__attribute__((target_clones("avx2", "default"))) void PlaceEntries(int64_t* __restrict s, uint32_t* __restrict eq,
+                                                                int64_t* __restrict mn, size_t n, int64_t aValue,
+                                                                bool aCounted) {
+    const int64_t lCounted = aCounted ? -1 : 0;
+    for (size_t j = 0; j < n; ++j) {
+        const int64_t x = s[j];
+        const int64_t lDown = -static_cast<int64_t>(x > 0);
+        const int64_t y = x + ((aValue ^ lDown) - lDown);
+        s[j] = y;
+        eq[j] += static_cast<uint32_t>(y == 0);
+        // y - 1 as unsigned: the states <= 0 lie above every positive one.
+        const uint64_t lBelow = static_cast<uint64_t>(y) - 1;
+        const uint64_t lMin = static_cast<uint64_t>(mn[j]) - 1;
+        const int64_t lNew = static_cast<int64_t>((lBelow < lMin ? lBelow : lMin) + 1);
+        mn[j] = (lNew & lCounted) | (mn[j] & ~lCounted);
+    }
+}
+
+class TEntries {
+public:
+    explicit TEntries(TTailsWork& aWork)
+        : fSegments(aWork.Segments), fState(aWork.State), fMin(aWork.Min), fEquals(aWork.Equals),
+          fSegment(aWork.Segment), fSlotStamp(aWork.SlotStamp), fSlotEntry(aWork.SlotEntry), fStamp(aWork.Stamp) {
+        fSegments.clear();
+        fState.clear();
+        fMin.clear();
+        fEquals.clear();
+        fSegment.clear();
+    }
+
+    // A step's entry in state 0; returns its first segment.
+    uint32_t Add() {
+        const auto lSegment = NewSegment();
+        fState.push_back(0);
+        fEquals.push_back(0);
+        fMin.push_back(kInfinity);
+        fSegment.push_back(lSegment);
+        return lSegment;
+    }
+
+    void Place(int64_t aValue, bool aCounted) {
+        PlaceEntries(fState.data(), fEquals.data(), fMin.data(), fState.size(), aValue, aCounted);
+        if (fState.size() >= fJoined + kJoinEvery) Join();
+    }
+
+    // Joins the entries of equal states.
+    void Join() {
+        const size_t n = fState.size();
+        size_t lSlots = 64;
+        while (lSlots < 2 * n) lSlots *= 2;
+        if (fSlotStamp.size() < lSlots) {
+            fSlotStamp.assign(lSlots, 0);
+            fSlotEntry.resize(lSlots);
+            fStamp = 0;
+        }
+        if (++fStamp == 0) {
+            std::fill(fSlotStamp.begin(), fSlotStamp.end(), 0);
+            fStamp = 1;
+        }
+        const size_t lMask = lSlots - 1;
+        const int lShift = 64 - __builtin_ctzll(lSlots);
+        const auto lFirstNew = static_cast<uint32_t>(fSegments.size());  // segments begun by this join
+        size_t w = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const int64_t x = fState[j];
+            size_t h = static_cast<size_t>((static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL) >> lShift);
+            for (;;) {
+                if (fSlotStamp[h] != fStamp) {
+                    fSlotStamp[h] = fStamp;
+                    fSlotEntry[h] = static_cast<uint32_t>(w);
+                    fState[w] = x;
+                    fEquals[w] = fEquals[j];
+                    fMin[w] = fMin[j];
+                    fSegment[w] = fSegment[j];
+                    ++w;
+                    break;
+                }
+                const uint32_t e = fSlotEntry[h];
+                if (fState[e] == x) {
+                    // Entry e goes on in a segment begun now, unless one was
+                    // already begun for it in this join; j's walk continues there.
+                    if (fSegment[e] < lFirstNew) {
+                        const uint32_t lNext = NewSegment();
+                        Close(fSegment[e], fEquals[e], fMin[e], lNext);
+                        fSegment[e] = lNext;
+                        fEquals[e] = 0;
+                        fMin[e] = kInfinity;
+                    }
+                    Close(fSegment[j], fEquals[j], fMin[j], fSegment[e]);
+                    break;
+                }
+                h = (h + 1) & lMask;
+            }
+        }
+        fState.resize(w);
+        fEquals.resize(w);
+        fMin.resize(w);
+        fSegment.resize(w);
+        fJoined = w;
+    }
+
+    // Every entry leaves the chunk in its state.
+    void Exit() {
+        Join();
+        for (size_t j = 0; j < fState.size(); ++j) {
+            TSegment& s = fSegments[fSegment[j]];
+            s.Next = kExit;
+            s.Equals = fEquals[j];
+            s.MinPositive = fMin[j];
+            s.Exit = fState[j];
+        }
+    }
+
+private:
+    uint32_t NewSegment() {
+        if (fSegments.size() >= kExit) throw std::length_error("survey: a chunk too large for its segments");
+        fSegments.push_back({kExit, 0, kInfinity, 0});
+        return static_cast<uint32_t>(fSegments.size() - 1);
+    }
+    void Close(uint32_t aSegment, uint32_t aEquals, int64_t aMin, uint32_t aNext) {
+        TSegment& s = fSegments[aSegment];
+        s.Next = aNext;
+        s.Equals = aEquals;
+        s.MinPositive = aMin;
+    }
+
+    std::vector<TSegment>& fSegments;
+    std::vector<int64_t>& fState;
+    std::vector<int64_t>& fMin;
+    std::vector<uint32_t>& fEquals;
+    std::vector<uint32_t>& fSegment;
+    size_t fJoined = 0;
+    std::vector<uint32_t>& fSlotStamp;
+    std::vector<uint32_t>& fSlotEntry;
+    uint32_t& fStamp;
+};
+
+}  // namespace
+
+bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t aEnd, const TTransfers& aBelow,
+                TTailsWork& aWork, std::stop_token aStop) {
+    aWork.First.resize(aEnd - aFirst);
+    TEntries lEntries(aWork);
+    for (uint64_t i = aEnd; i-- > aLow;) {
+        aWork.First[i - aFirst] = lEntries.Add();
+        lEntries.Place(aValues[i - aFirst], i > aFirst);
+        if (i % 4096 == 0 && aStop.stop_requested()) return false;
+    }
+    for (uint64_t i = aLow; i-- > aFirst;) lEntries.Place(aValues[i - aFirst], i > aFirst);
+    lEntries.Exit();
+    // Each segment's walk down to index 0, from the last segment to the first
+    // (a segment always continues in a later one), in place.
+    auto& lSegments = aWork.Segments;
+    for (size_t s = lSegments.size(); s-- > 0;) {
+        TSegment& g = lSegments[s];
+        if (g.Next == kExit) {
+            const auto lIt = std::lower_bound(aBelow.begin(), aBelow.end(), g.Exit,
+                                              [](const auto& e, int64_t x) { return e.first < x; });
+            if (lIt == aBelow.end() || lIt->first != g.Exit) {
+                throw std::logic_error("survey: a step leaves its chunk without a tail below");
+            }
+            const TTailInfo& t = lIt->second;
+            g.Equals += t.Equals;
+            g.MinPositive = std::min(g.MinPositive, t.MinPositive);
+            g.Exit = t.Final;
+            g.Next = static_cast<uint32_t>(lIt - aBelow.begin());
+        } else {
+            const TSegment& n = lSegments[g.Next];
+            g.Equals += n.Equals;
+            g.MinPositive = std::min(g.MinPositive, n.MinPositive);
+            g.Exit = n.Exit;
+            g.Next = n.Next;
+        }
+    }
+    return true;
+}
+
+}  // namespace quillomar::survey
