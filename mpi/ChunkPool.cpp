@@ -45,6 +45,7 @@ std::vector<TChunkPool::TDone> TChunkPool::Take(std::chrono::milliseconds aWait)
 
 void TChunkPool::Work() {
     const std::stop_token lStop = fStop.get_token();
+    survey::TRowsWorker lRows;
     for (;;) {
         TTask lTask;
         {
@@ -54,7 +55,7 @@ void TChunkPool::Work() {
             lTask = fTodo.front();
             fTodo.pop_front();
         }
-        TDone lDone = Do(lTask);
+        TDone lDone = Do(lTask, lRows);
         if (lStop.stop_requested()) return;
         {
             std::lock_guard lLock(fMutex);
@@ -64,7 +65,7 @@ void TChunkPool::Work() {
     }
 }
 
-TChunkPool::TDone TChunkPool::Do(const TTask& aTask) {
+TChunkPool::TDone TChunkPool::Do(const TTask& aTask, survey::TRowsWorker& aRows) {
     TDone d;
     d.Task = aTask;
     const std::stop_token lStop = fStop.get_token();
@@ -73,8 +74,8 @@ TChunkPool::TDone TChunkPool::Do(const TTask& aTask) {
             d.Record = survey::StepChunk(fValues, fPlan, aTask.Chunk, lStop);
         } else {
             if (!fBoundaries) throw std::logic_error("survey: rows asked for before the boundaries are known");
-            d.Rows = survey::RowsOfChunk(fValues, fPlan, aTask.Chunk, *fBoundaries, fSmallest, fRows.First, fRows.Last,
-                                         fRows.Keep, lStop);
+            d.Rows = aRows.Rows(fValues, fPlan, aTask.Chunk, *fBoundaries, fSmallest, fRows.First, fRows.Last,
+                                fRows.Keep, lStop);
         }
     } catch (...) {
         d.Error = std::current_exception();

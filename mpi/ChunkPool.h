@@ -59,7 +59,7 @@ public:
 
 private:
     void Work();
-    TDone Do(const TTask& aTask);
+    TDone Do(const TTask& aTask, survey::TRowsWorker& aRows);
 
     const survey::TValues& fValues;
     const survey::TPlan fPlan;

@@ -10,11 +10,12 @@
 
 #include "Bytes.h"
 #include "Checkpoint.h"
+#include "Errors.h"
 #include "ChunkPool.h"
 #include "Chunks.h"
 #include "Messages.h"
 #include "Protocol.h"
-#include "TestHook.h"
+#include "TestFault.h"
 #include "Values.h"
 
 namespace quillomar::mpi {
@@ -39,7 +40,7 @@ constexpr uint64_t kRowBytes = 16;
 
 // A failure another rank reports, or a message from it that makes no sense.
 [[noreturn]] void RankFailed(int aRank, const std::string& aWhat) {
-    throw std::runtime_error("survey: rank " + std::to_string(aRank) + ": " + aWhat);
+    throw Exception("survey: rank " + std::to_string(aRank) + ": " + aWhat);
 }
 
 class TJob {
@@ -53,7 +54,7 @@ public:
           fCallbacks(aCallbacks),
           fStop(std::move(aStop)),
           fRemote(static_cast<size_t>(aRanks)),
-          fTestKill(0) {
+          fTestFault(0) {
         fThreads = aRange.Threads != 0 ? aRange.Threads : std::max(1u, std::thread::hardware_concurrency());
     }
 
@@ -337,9 +338,9 @@ private:
             Estimate();
             Report(false);
             Save(false);
-            if (fStepsPassed && fTestKill.Armed(TPhase::Steps)) {
+            if (fStepsPassed && fTestFault.Kills(TPhase::Steps)) {
                 Save(true);
-                TTestKill::Kill();
+                TTestFault::Kill();
             }
         }
         return !fStop.stop_requested();
@@ -413,9 +414,9 @@ private:
                 fCheckpoint.RowChunks = lConsumed;
                 fCheckpoint.Tally = lTally;
                 Save(false);
-                if (fTestKill.Armed(TPhase::Rows)) {
+                if (fTestFault.Kills(TPhase::Rows)) {
                     Save(true);
-                    TTestKill::Kill();
+                    TTestFault::Kill();
                 }
             }
             Estimate();
@@ -433,7 +434,7 @@ private:
     std::stop_token fStop;
     unsigned fThreads = 1;
     std::vector<TRemote> fRemote;  // by rank; entry 0 unused
-    const TTestKill fTestKill;
+    const TTestFault fTestFault;
 
     std::unique_ptr<survey::TValues> fValues;
     survey::TPlan fPlan;

@@ -7,11 +7,12 @@
 
 #include "Bytes.h"
 #include "ChunkPool.h"
+#include "Errors.h"
 #include "Messages.h"
 #include "Mpi.h"
 #include "Protocol.h"
 #include "Signals.h"
-#include "TestHook.h"
+#include "TestFault.h"
 #include "Values.h"
 
 namespace quillomar::mpi {
@@ -48,7 +49,7 @@ struct TJob {
 
 class TWorker {
 public:
-    TWorker(int aRank, TTerminateSignal& aTerminate) : fTestKill(aRank), fTerminate(aTerminate) {}
+    TWorker(int aRank, TTerminateSignal& aTerminate) : fTestFault(aRank), fTerminate(aTerminate) {}
 
     void Serve() {
         for (;;) {
@@ -70,7 +71,7 @@ public:
             try {
                 Advance();
             } catch (const std::exception& e) {
-                Fail(e.what());
+                Fail(MessageOf(e));
             }
         }
         fJob.reset();
@@ -96,7 +97,7 @@ private:
                 Take(r);
             }
         } catch (const std::exception& e) {
-            Fail(e.what());
+            Fail(MessageOf(e));
         }
     }
 
@@ -172,6 +173,7 @@ private:
                 Release(k);
             }
             if (d.Error) std::rethrow_exception(d.Error);
+            fTestFault.Fail();
             TByteWriter w;
             w.Put(j.Id);
             w.Put(static_cast<uint8_t>(d.Task.Phase));
@@ -179,9 +181,9 @@ private:
             if (d.Record) d.Record->Write(w);
             if (d.Rows) survey::WriteChunkRows(w, *d.Rows);
             fOutbox.Send(0, kResult, std::move(w.Bytes()));
-            if (fTestKill.Armed(d.Task.Phase)) {
+            if (fTestFault.Kills(d.Task.Phase)) {
                 fOutbox.Flush();
-                TTestKill::Kill();
+                TTestFault::Kill();
             }
         }
     }
@@ -196,7 +198,7 @@ private:
         fJob.reset();
     }
 
-    const TTestKill fTestKill;
+    const TTestFault fTestFault;
     TTerminateSignal& fTerminate;
     TOutbox fOutbox;
     std::unique_ptr<TJob> fJob;

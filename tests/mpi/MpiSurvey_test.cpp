@@ -4,11 +4,13 @@
 // for the next survey. Run under mpirun with any number of ranks: rank 0
 // runs the tests, the others serve.
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include <gtest/gtest.h>
 #include <primesieve.hpp>
 
+#include "Errors.h"
 #include "Mpi.h"
 #include "MpiSurvey.h"
 #include "Signals.h"
@@ -186,6 +188,22 @@ TEST(MpiSurvey, ProgressCountsFinalRowsUpToTheTotal) {
     ASSERT_FALSE(lSeen.empty());
     EXPECT_EQ(lSeen.back(), std::make_pair(uint64_t{29'999}, uint64_t{29'999}));
     for (size_t i = 1; i < lSeen.size(); ++i) EXPECT_LE(lSeen[i - 1].first, lSeen[i].first);
+}
+
+// Run with QUILLOMAR_MPI_TEST_FAULT=RANK:fail: that rank fails its first
+// chunk as if out of memory; the survey ends with an error naming it.
+TEST(MpiSurvey, ARankThatFailsIsNamed) {
+    const char* lFault = std::getenv("QUILLOMAR_MPI_TEST_FAULT");
+    if (!lFault) GTEST_SKIP() << "QUILLOMAR_MPI_TEST_FAULT not set";
+    const std::string lRank = std::string(lFault).substr(0, std::string(lFault).find(':'));
+    for (bool lRows : {false, true}) {
+        try {
+            Surveyed(Range(TRange::TKind::Count, 50'000, 1000), lRows, true);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "survey: rank " + lRank + ": std::bad_alloc");
+        }
+    }
 }
 
 }  // namespace
