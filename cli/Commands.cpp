@@ -240,7 +240,7 @@ int RunCommand(const TOptions& aOptions) {
             FinishStandardOutput();
             return 0;
         case TOptions::TCommand::Siblings: return RunSiblings(aOptions.Number);
-        case TOptions::TCommand::Survey: return RunSurvey(aOptions);
+        case TOptions::TCommand::Survey: return RunSurvey(aOptions, survey::Survey);
         case TOptions::TCommand::Partition: return RunPartition(aOptions.Prime);
         case TOptions::TCommand::Help:
         case TOptions::TCommand::Version:

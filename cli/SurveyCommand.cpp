@@ -269,7 +269,7 @@ std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRang
     return s;
 }
 
-int RunSurvey(const TOptions& aOptions) {
+int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     // SIGINT blocked before any thread starts: it waits for the watcher.
     TInterruptGuard lGuard;
     survey::TRange lRange;
@@ -313,7 +313,7 @@ int RunSurvey(const TOptions& aOptions) {
     bool lInterrupted;
     {
         TInterruptWatcher lWatcher(lStop);
-        lSummary = survey::Survey(lRange, lCallbacks, lStop.get_token());
+        lSummary = aSurvey(lRange, lCallbacks, lStop.get_token());
         lInterrupted = lWatcher.Interrupted();
     }
     lProgress.End();
