@@ -9,6 +9,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   bc time util-linux fonts-dejavu-core python3
   desktop-file-utils appstream groff-base man-db
+  libopenmpi-dev openmpi-bin
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
