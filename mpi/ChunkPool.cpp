@@ -4,8 +4,8 @@
 
 namespace quillomar::mpi {
 
-TChunkPool::TChunkPool(const survey::TValues& aValues, const survey::TPlan& aPlan, TRowsWanted aRows, unsigned aThreads)
-    : fValues(aValues), fPlan(aPlan), fRows(aRows) {
+TChunkPool::TChunkPool(const survey::TValues& aValues, const survey::TPlan& aPlan, bool aKeepRows, unsigned aThreads)
+    : fValues(aValues), fPlan(aPlan), fKeepRows(aKeepRows) {
     const uint64_t n = aValues.Size();
     if (n >= 1) aValues.Fetch(0, std::min<uint64_t>(n, survey::OptimumBound() + 1), fSmallest);
     for (unsigned t = 0; t < std::max(1u, aThreads); ++t) fThreads.emplace_back([this] { Work(); });
@@ -74,8 +74,8 @@ TChunkPool::TDone TChunkPool::Do(const TTask& aTask, survey::TRowsWorker& aRows)
             d.Record = survey::StepChunk(fValues, fPlan, aTask.Chunk, lStop);
         } else {
             if (!fBoundaries) throw std::logic_error("survey: rows asked for before the boundaries are known");
-            d.Rows = aRows.Rows(fValues, fPlan, aTask.Chunk, *fBoundaries, fSmallest, fRows.First, fRows.Last,
-                                fRows.Keep, lStop);
+            d.Rows = aRows.Rows(fValues, fPlan, aTask.Chunk, *fBoundaries, fSmallest, aTask.First, aTask.Last, fKeepRows,
+                                lStop);
         }
     } catch (...) {
         d.Error = std::current_exception();

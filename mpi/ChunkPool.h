@@ -24,6 +24,8 @@ public:
     struct TTask {
         TPhase Phase = TPhase::Steps;
         uint64_t Chunk = 0;
+        // Rows: those with index First … Last are tallied (and kept).
+        uint64_t First = 1, Last = 0;
     };
     struct TDone {
         TTask Task;
@@ -31,14 +33,8 @@ public:
         std::optional<survey::TChunkRows> Rows;      // rows
         std::exception_ptr Error;                    // or what went wrong
     };
-    // The rows wanted: index aFirst … aLast, kept or only tallied.
-    struct TRowsWanted {
-        uint64_t First = 1;
-        uint64_t Last = 0;
-        bool Keep = false;
-    };
-
-    TChunkPool(const survey::TValues& aValues, const survey::TPlan& aPlan, TRowsWanted aRows, unsigned aThreads);
+    // aKeepRows: the rows are kept, not only tallied.
+    TChunkPool(const survey::TValues& aValues, const survey::TPlan& aPlan, bool aKeepRows, unsigned aThreads);
     // Tasks under way end early; their results are dropped.
     ~TChunkPool();
     TChunkPool(const TChunkPool&) = delete;
@@ -63,7 +59,7 @@ private:
 
     const survey::TValues& fValues;
     const survey::TPlan fPlan;
-    const TRowsWanted fRows;
+    const bool fKeepRows;
     std::vector<int64_t> fSmallest;
     const std::vector<survey::TBoundary>* fBoundaries = nullptr;
 

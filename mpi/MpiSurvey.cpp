@@ -94,6 +94,14 @@ private:
         fPlan = survey::TPlan{n, fRange.ChunkSize != 0 ? fRange.ChunkSize : survey::DefaultChunk(n)};
         fFirstRow = std::max<uint64_t>(1, fRange.FirstRow);
         fLastRow = std::min(fRange.LastRow, n >= 1 ? n - 1 : 0);
+        if (fRange.At) {
+            const int64_t lIndex = fValues->IndexOf(*fRange.At);
+            if (lIndex < 1) {
+                throw survey::ENotInRange("survey: " + std::to_string(*fRange.At) +
+                                          " is not one of the analysed values of " + survey::RangeName(fRange));
+            }
+            fFirstRow = fLastRow = static_cast<uint64_t>(lIndex);
+        }
         s.Total = fLastRow >= fFirstRow ? fLastRow - fFirstRow + 1 : 0;
         s.HasOptimum = fValues->FirstPrimes();
         s.SiblingsThrough = n >= 2 ? n - 1 : 0;
@@ -119,8 +127,7 @@ private:
         fLastSave = TClock::now();
         fRowChunkFirst = s.Total == 0 ? 0 : fPlan.ChunkOf(fFirstRow);
         fRowChunkEnd = s.Total == 0 ? 0 : fPlan.ChunkOf(fLastRow) + 1;
-        fPool.emplace(*fValues, fPlan, TChunkPool::TRowsWanted{fFirstRow, fLastRow, static_cast<bool>(fCallbacks.Row)},
-                      fThreads);
+        fPool.emplace(*fValues, fPlan, static_cast<bool>(fCallbacks.Row), fThreads);
 
         if (!FirstPass()) return Stopped(s);
         fStatus.Phase = TStatus::TPhase::Join;
@@ -223,7 +230,7 @@ private:
     void Assign(int aRank, TPhase aPhase, uint64_t k) {
         if (aRank == 0) {
             ++fLocalOutstanding;
-            fPool->Push({aPhase, k});
+            fPool->Push({aPhase, k, fFirstRow, fLastRow});
             return;
         }
         TByteWriter w;
@@ -231,6 +238,8 @@ private:
         w.Put(static_cast<uint8_t>(aPhase));
         w.Put(k);
         if (aPhase == TPhase::Rows) {
+            w.Put(fFirstRow);
+            w.Put(fLastRow);
             w.Put<uint8_t>(k > 0 ? 1 : 0);
             if (k > 0) survey::WriteBoundary(w, fBoundaries[k - 1]);
             survey::WriteBoundary(w, fBoundaries[k]);

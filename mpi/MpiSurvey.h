@@ -21,8 +21,9 @@ public:
     TMpiSurvey(const TMpiSurvey&) = delete;
     TMpiSurvey& operator=(const TMpiSurvey&) = delete;
 
-    // As survey::Survey. A rank that fails ends the survey with an error
-    // naming the rank and what failed.
+    // As survey::Survey, but for rows on demand: the RowSource callback is
+    // not called. A rank that fails ends the survey with an error naming
+    // the rank and what failed.
     survey::TSummary Run(const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop);
 
     // Every other rank leaves ServeSurveys; returns once each has said so.

@@ -120,7 +120,10 @@ private:
         const auto lPhase = static_cast<TPhase>(r.Get<uint8_t>());
         const auto k = r.Get<uint64_t>();
         if (k >= j.Plan.Chunks()) throw survey::EBadBytes("a task beyond the chunks");
+        TChunkPool::TTask lTask{lPhase, k};
         if (lPhase == TPhase::Rows) {
+            lTask.First = r.Get<uint64_t>();
+            lTask.Last = r.Get<uint64_t>();
             const bool lBelow = r.Get<uint8_t>() != 0;
             if (lBelow != (k > 0)) throw survey::EBadBytes("a task without its boundaries");
             if (k > 0) Keep(k - 1, survey::ReadBoundary(r));
@@ -128,7 +131,7 @@ private:
         } else if (lPhase != TPhase::Steps) {
             throw survey::EBadBytes("a task of no phase");
         }
-        j.Pool->Push({lPhase, k});
+        j.Pool->Push(lTask);
     }
 
     // Boundary k for one more task; set when no task reads it.
@@ -153,10 +156,7 @@ private:
             j.Plan = survey::TPlan{n, j.Range.ChunkSize != 0 ? j.Range.ChunkSize : survey::DefaultChunk(n)};
             j.Boundaries.resize(j.Plan.Chunks());
             j.Readers.assign(j.Plan.Chunks(), 0);
-            const uint64_t lFirst = std::max<uint64_t>(1, j.Range.FirstRow);
-            const uint64_t lLast = std::min(j.Range.LastRow, n >= 1 ? n - 1 : 0);
-            j.Pool = std::make_unique<TChunkPool>(*j.Values, j.Plan, TChunkPool::TRowsWanted{lFirst, lLast, j.KeepRows},
-                                                  j.Threads);
+            j.Pool = std::make_unique<TChunkPool>(*j.Values, j.Plan, j.KeepRows, j.Threads);
             j.Pool->SetBoundaries(&j.Boundaries);
             TByteWriter w;
             w.Put(j.Id);

@@ -228,7 +228,7 @@ std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vec
 
 struct TRowsWork {
     std::vector<int64_t> Values, Min, Difference;
-    std::vector<uint64_t> Equals, Siblings;
+    std::vector<uint64_t> Equals;
     std::vector<uint8_t> Flags;
     TTailsWork Tails;
 };
@@ -261,12 +261,13 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
     std::vector<int64_t>& lMin = lWork.Min;
     std::vector<int64_t>& lDifference = lWork.Difference;
     std::vector<uint64_t>& lEquals = lWork.Equals;
-    std::vector<uint64_t>& lSiblings = lWork.Siblings;
+    // The sibling counts take the place of the least positive states, each
+    // written once the sweep has read it.
+    std::vector<int64_t>& lSiblings = lWork.Min;
     std::vector<uint8_t>& lFlags = lWork.Flags;
     lMin.resize(n);
     lDifference.resize(n);
     lEquals.resize(n);
-    lSiblings.resize(n);
     lFlags.resize(n);  // bit 0: 2 went down; bit 1: above the optimum; bit 2: no optimal split found
     // The walks of the chunk's steps down to index 0: for the lowest chunks
     // (index 0, the optimum's bound) by the walker, for the others by a sweep
@@ -290,8 +291,7 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
         for (uint64_t i = lLow; i < b; ++i) {
             const TSegment& g = lWork.Tails.Segments[lWork.Tails.First[i - a]];
             TTailInfo t = (*lBelow)[g.Next].second;  // index 0 and the bound lie below
-            t.Final = g.Exit;
-            t.Equals = g.Equals;
+            t.Equals += g.Equals;
             t.MinPositive = g.MinPositive;
             lRecord(i, t);
         }
@@ -313,7 +313,7 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
     }
     TSweep lSweep(aBoundaries[k].Entering);
     for (uint64_t i = b; i-- > lLow;) {
-        lSiblings[i - a] = lSweep.CountAndPlace(lMin[i - a], w[i - a]);
+        lSiblings[i - a] = static_cast<int64_t>(lSweep.CountAndPlace(lMin[i - a], w[i - a]));
         if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
     }
     if (k > 0 && lSweep.Histogram() != aBoundaries[k - 1].Entering) {
@@ -325,12 +325,13 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
     lOut.Tally.AddWalks(lOutside, lPlacements);
     const uint64_t lFrom = std::max(lLow, aFirstRow);
     const uint64_t lTo = std::min(b - 1, aLastRow);
+    if (aKeepRows && lFrom <= lTo) lOut.Rows.reserve(lTo - lFrom + 1);
     for (uint64_t i = lFrom; i <= lTo && i < b; ++i) {
         const uint64_t r = i - a;
         const uint8_t f = lFlags[r];
         const bool lNoOptimum = (f & 4) != 0;
         lOut.Tally.Add(w[r], lDifference[r], lEquals[r], (f & 2) != 0, lNoOptimum, (i & 1) != 0, (f & 1) != 0,
-                       lSiblings[r]);
+                       static_cast<uint64_t>(lSiblings[r]));
         if (aKeepRows) {
             TRow lRow;
             lRow.Index = i;
@@ -338,7 +339,7 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
             lRow.Difference = lDifference[r];
             lRow.Equals = lEquals[r];
             lRow.Two = (f & 1) ? 'v' : '^';
-            lRow.Siblings = lSiblings[r];
+            lRow.Siblings = static_cast<uint64_t>(lSiblings[r]);
             lRow.Optimum = lPrimes && !lNoOptimum ? static_cast<int64_t>(i & 1) : kNoOptimum;
             lOut.Rows.push_back(lRow);
         }

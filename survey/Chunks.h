@@ -116,11 +116,72 @@ struct TBoundary {
 std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vector<TChunkRecord>& aRecords,
                             uint64_t& aUnforeseen, std::stop_token aStop);
 
+// Consecutive rows in columns, a third of the size of TRow's.
+class TRowColumns {
+public:
+    // Rows come in order of index, one after the other.
+    void push_back(const TRow& r) {
+        if (fPrime.empty()) fFirst = r.Index;
+        fPrime.push_back(r.Prime);
+        fDifference.push_back(r.Difference);
+        fEquals.push_back(r.Equals);
+        fSiblings.push_back(r.Siblings);
+        fOptimum.push_back(static_cast<int8_t>(r.Optimum));
+        fTwo.push_back(r.Two);
+    }
+    TRow operator[](size_t i) const {
+        TRow r;
+        r.Index = fFirst + i;
+        r.Prime = fPrime[i];
+        r.Difference = fDifference[i];
+        r.Equals = fEquals[i];
+        r.Two = fTwo[i];
+        r.Siblings = fSiblings[i];
+        r.Optimum = fOptimum[i];
+        return r;
+    }
+    size_t size() const noexcept { return fPrime.size(); }
+    bool empty() const noexcept { return fPrime.empty(); }
+    void reserve(size_t n) {
+        fPrime.reserve(n);
+        fDifference.reserve(n);
+        fEquals.reserve(n);
+        fSiblings.reserve(n);
+        fOptimum.reserve(n);
+        fTwo.reserve(n);
+    }
+
+    class TIterator {
+    public:
+        TIterator(const TRowColumns& aRows, size_t i) : fRows(&aRows), fAt(i) {}
+        TRow operator*() const { return (*fRows)[fAt]; }
+        TIterator& operator++() {
+            ++fAt;
+            return *this;
+        }
+        bool operator!=(const TIterator& o) const { return fAt != o.fAt; }
+        bool operator==(const TIterator& o) const { return fAt == o.fAt; }
+
+    private:
+        const TRowColumns* fRows;
+        size_t fAt;
+    };
+    TIterator begin() const { return {*this, 0}; }
+    TIterator end() const { return {*this, size()}; }
+
+private:
+    uint64_t fFirst = 0;
+    std::vector<int64_t> fPrime, fDifference;
+    std::vector<uint64_t> fEquals, fSiblings;
+    std::vector<int8_t> fOptimum;  // the optimum is 0, 1 or none
+    std::vector<char> fTwo;
+};
+
 // The rows of chunk k with index in [aFirstRow, aLastRow].
 struct TChunkRows {
     uint64_t Chunk = 0;
     TTally Tally;
-    std::vector<TRow> Rows;  // when asked for
+    TRowColumns Rows;  // when asked for
 };
 
 struct TRowsWork;  // buffers kept from one chunk to the next (Chunks.cpp)

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Checkpoint.h"
+#include "RowsRunner.h"
 #include "Chunks.h"
 #include "Values.h"
 
@@ -26,6 +27,51 @@ double Since(TClock::time_point t) { return std::chrono::duration<double>(TClock
 // this many times its first pass (measured on a two-core machine).
 constexpr double kRowsCostPrior = 1.6;
 
+// The rows of a survey whose join is done.
+class TEngineRowSource final : public TRowSource {
+public:
+    TEngineRowSource(std::shared_ptr<const TValues> aValues, const TPlan& aPlan, std::vector<TBoundary> aBoundaries,
+                     std::vector<int64_t> aSmallest, unsigned aThreads)
+        : fValues(std::move(aValues)), fPlan(aPlan), fBoundaries(std::move(aBoundaries)), fSmallest(std::move(aSmallest)),
+          fThreads(aThreads) {}
+
+    uint64_t Last() const override { return fPlan.Size >= 2 ? fPlan.Size - 1 : 0; }
+
+    bool Rows(uint64_t aFirst, uint64_t aLast, const std::function<void(const TRow&)>& aRow, std::stop_token aStop,
+              unsigned aThreads) const override {
+        aFirst = std::max<uint64_t>(aFirst, 1);
+        aLast = std::min(aLast, Last());
+        if (aFirst > aLast) return true;
+        TRowsJob lJob;
+        lJob.Values = fValues.get();
+        lJob.Plan = &fPlan;
+        lJob.Boundaries = &fBoundaries;
+        lJob.Smallest = &fSmallest;
+        lJob.FirstRow = aFirst;
+        lJob.LastRow = aLast;
+        lJob.ChunkFirst = fPlan.ChunkOf(aFirst);
+        lJob.ChunkEnd = fPlan.ChunkOf(aLast) + 1;
+        lJob.KeepRows = true;
+        lJob.Threads = aThreads != 0 ? aThreads : fThreads;
+        const uint64_t lEnd = RunRows(
+            lJob,
+            [&](TChunkRows&& aRows) {
+                for (const TRow& r : aRows.Rows) aRow(r);
+            },
+            {}, std::move(aStop));
+        return lEnd == lJob.ChunkEnd;
+    }
+
+    int64_t IndexOf(int64_t aValue) const override { return fValues->IndexOf(aValue); }
+
+private:
+    std::shared_ptr<const TValues> fValues;
+    TPlan fPlan;
+    std::vector<TBoundary> fBoundaries;
+    std::vector<int64_t> fSmallest;
+    unsigned fThreads;
+};
+
 class TEngine {
 public:
     TEngine(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_token aStop)
@@ -33,7 +79,7 @@ public:
         fThreads = aRange.Threads != 0 ? aRange.Threads : std::max(1u, std::thread::hardware_concurrency());
     }
 
-    TSummary Run(std::unique_ptr<TValues> aValues = nullptr) {
+    TSummary Run(std::shared_ptr<TValues> aValues = nullptr) {
         fValues = std::move(aValues);
         const auto lStart = TClock::now();
         TSummary s;
@@ -46,8 +92,11 @@ public:
 private:
     void Go(TSummary& s) {
         fStatus.Phase = TStatus::TPhase::Counting;
-        if (!fValues) fValues = MakeValues(
-            fRange, fThreads, [&](uint64_t aDone, uint64_t aTotal) { CountingProgress(aDone, aTotal); }, fStop);
+        if (!fValues) {
+            fValues = MakeValues(
+                fRange, fThreads, [&](uint64_t aDone, uint64_t aTotal) { CountingProgress(aDone, aTotal); }, fStop,
+                static_cast<bool>(fCallbacks.RowSource));
+        }
         if (!fValues) {
             s.Stopped = true;
             return;
@@ -56,6 +105,14 @@ private:
         fPlan = TPlan{n, fRange.ChunkSize != 0 ? fRange.ChunkSize : DefaultChunk(n)};
         fFirstRow = std::max<uint64_t>(1, fRange.FirstRow);
         fLastRow = std::min(fRange.LastRow, n >= 1 ? n - 1 : 0);
+        if (fRange.At) {
+            const int64_t lIndex = fValues->IndexOf(*fRange.At);
+            if (lIndex < 1) {
+                throw ENotInRange("survey: " + std::to_string(*fRange.At) + " is not one of the analysed values of " +
+                                  RangeName(fRange));
+            }
+            fFirstRow = fLastRow = static_cast<uint64_t>(lIndex);
+        }
         s.Total = fLastRow >= fFirstRow ? fLastRow - fFirstRow + 1 : 0;
         s.HasOptimum = fValues->FirstPrimes();
         s.SiblingsThrough = n >= 2 ? n - 1 : 0;
@@ -97,6 +154,9 @@ private:
         lRecords.clear();
         lRecords.shrink_to_fit();
         if (n >= 1) fValues->Fetch(0, std::min<uint64_t>(n, OptimumBound() + 1), fSmallest);
+        if (fCallbacks.RowSource) {
+            fCallbacks.RowSource(std::make_shared<TEngineRowSource>(fValues, fPlan, fBoundaries, fSmallest, fThreads));
+        }
 
         TTally lTally = RowsPass();
         lTally.AddWalks(lUnforeseen, 0);
@@ -268,91 +328,38 @@ private:
             fCheckpoint.RowChunks = fRowChunkFirst;
             fCheckpoint.Tally = TTally{};
         }
-        const bool lKeepRows = static_cast<bool>(fCallbacks.Row);
-        std::mutex lMutex;
-        std::condition_variable lRoom;
-        std::map<uint64_t, TChunkRows> lReady;
-        uint64_t lNext = lFirstChunk;      // the next chunk to hand to a worker
-        uint64_t lConsumed = lFirstChunk;  // the next chunk to hand out
-        std::exception_ptr lError;
-        uint64_t lRunning = fThreads;
-        bool lQuit = false;
-        const uint64_t lAhead = fThreads + 1;  // chunks done but not yet handed out, at most
+        TRowsJob lJob;
+        lJob.Values = fValues.get();
+        lJob.Plan = &fPlan;
+        lJob.Boundaries = &fBoundaries;
+        lJob.Smallest = &fSmallest;
+        lJob.FirstRow = fFirstRow;
+        lJob.LastRow = fLastRow;
+        lJob.ChunkFirst = lFirstChunk;
+        lJob.ChunkEnd = fRowChunkEnd;
+        lJob.KeepRows = static_cast<bool>(fCallbacks.Row);
+        lJob.Threads = fThreads;
         const auto lStart = TClock::now();
-        const auto lWorker = [&] {
-            TRowsWorker lRowsWorker;
-            for (;;) {
-                uint64_t k;
-                {
-                    std::unique_lock lLock(lMutex);
-                    lRoom.wait(lLock, [&] { return lQuit || lNext >= fRowChunkEnd || lNext < lConsumed + lAhead; });
-                    if (lQuit || lNext >= fRowChunkEnd || lError || fStop.stop_requested()) break;
-                    k = lNext++;
+        const uint64_t lEnd = RunRows(
+            lJob,
+            [&](TChunkRows&& aRows) {
+                if (fCallbacks.Row) {
+                    for (const TRow& r : aRows.Rows) fCallbacks.Row(r);
                 }
-                try {
-                    auto lRows = lRowsWorker.Rows(*fValues, fPlan, k, fBoundaries, fSmallest, fFirstRow, fLastRow, lKeepRows, fStop);
-                    if (!lRows) break;
-                    std::lock_guard lLock(lMutex);
-                    lReady.emplace(k, std::move(*lRows));
-                } catch (...) {
-                    std::lock_guard lLock(lMutex);
-                    if (!lError) lError = std::current_exception();
-                }
-                fChanged.notify_all();
-            }
-            {
-                std::lock_guard lLock(lMutex);
-                --lRunning;
-            }
-            fChanged.notify_all();
-        };
-        std::vector<std::future<void>> lWorkers;
-        for (unsigned t = 0; t < fThreads; ++t) lWorkers.push_back(std::async(std::launch::async, lWorker));
-        std::exception_ptr lOwnError;
-        {
-            std::unique_lock lLock(lMutex);
-            while (lConsumed < fRowChunkEnd && !lError) {
-                Wait(lLock, [&] { return lReady.count(lConsumed) != 0 || lRunning == 0 || lError; });
-                while (lReady.count(lConsumed) != 0) {
-                    TChunkRows lRows = std::move(lReady[lConsumed]);
-                    lReady.erase(lConsumed);
-                    ++lConsumed;
-                    lRoom.notify_all();
-                    lLock.unlock();
-                    try {
-                        for (const TRow& r : lRows.Rows) fCallbacks.Row(r);
-                    } catch (...) {
-                        lOwnError = std::current_exception();
-                    }
-                    lTally.Merge(lRows.Tally);
-                    fRowsIndexesDone += fPlan.End(lRows.Chunk) - fPlan.First(lRows.Chunk);
-                    fStatus.RowsFinal = lTally.Rows();
-                    fCheckpoint.RowChunks = lConsumed;
-                    fCheckpoint.Tally = lTally;
-                    lLock.lock();
-                    if (lOwnError) break;
-                }
-                if (lOwnError) break;
-                if (lRunning == 0 && lReady.count(lConsumed) == 0) break;
-                lLock.unlock();
+                lTally.Merge(aRows.Tally);
+                fRowsIndexesDone += fPlan.End(aRows.Chunk) - fPlan.First(aRows.Chunk);
+                fStatus.RowsFinal = lTally.Rows();
+                fCheckpoint.RowChunks = aRows.Chunk + 1;
+                fCheckpoint.Tally = lTally;
+            },
+            [&] {
                 fRowsSeconds = Since(lStart);
                 Estimate();
                 Report(false);
-                try {
-                    Save(false);
-                } catch (...) {
-                    lOwnError = std::current_exception();
-                }
-                lLock.lock();
-                if (lOwnError) break;
-            }
-            lQuit = true;
-        }
-        lRoom.notify_all();
-        for (auto& f : lWorkers) f.get();
-        if (lOwnError) std::rethrow_exception(lOwnError);
-        if (lError) std::rethrow_exception(lError);
-        fStopped = lConsumed < fRowChunkEnd;
+                Save(false);
+            },
+            fStop);
+        fStopped = lEnd < fRowChunkEnd;
         return lTally;
     }
 
@@ -360,7 +367,7 @@ private:
     const TCallbacks& fCallbacks;
     std::stop_token fStop;
     unsigned fThreads = 1;
-    std::unique_ptr<TValues> fValues;
+    std::shared_ptr<TValues> fValues;
     TPlan fPlan;
     uint64_t fFirstRow = 1, fLastRow = 0;
     uint64_t fRowChunkFirst = 0, fRowChunkEnd = 0, fRowIndexes = 0;

@@ -67,6 +67,8 @@ void WriteRange(TByteWriter& w, const TRange& aRange) {
     w.PutString(aRange.Checkpoint);
     w.Put(aRange.CheckpointEvery);
     w.Put(aRange.ChunkSize);
+    w.Put<uint8_t>(aRange.At ? 1 : 0);
+    w.Put(aRange.At.value_or(0));
 }
 
 TRange ReadRange(TByteReader& r) {
@@ -85,6 +87,9 @@ TRange ReadRange(TByteReader& r) {
     lRange.Checkpoint = r.GetString();
     lRange.CheckpointEvery = r.Get<double>();
     lRange.ChunkSize = r.Get<uint64_t>();
+    const bool lAt = r.Get<uint8_t>() != 0;
+    const auto lValue = r.Get<int64_t>();
+    if (lAt) lRange.At = lValue;
     return lRange;
 }
 
@@ -124,9 +129,9 @@ void WriteChunkRows(TByteWriter& w, const TChunkRows& aRows) {
     aRows.Tally.Write(w);
     w.Put<uint64_t>(aRows.Rows.size());
     if (aRows.Rows.empty()) return;
-    w.Put(aRows.Rows.front().Index);
+    w.Put(aRows.Rows[0].Index);
     int64_t lPrime = 0;
-    uint64_t lIndex = aRows.Rows.front().Index;
+    uint64_t lIndex = aRows.Rows[0].Index;
     for (const TRow& row : aRows.Rows) {
         if (row.Index != lIndex++) throw std::logic_error("survey: a chunk's rows are not consecutive");
         // Unsigned: a list's values may lie far apart in any order.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -37,6 +39,15 @@ struct TRange {
     // Indexes per chunk, the unit of parallel work and of checkpoints; 0: the
     // default. Any value from 1 gives the same rows and summary.
     uint64_t ChunkSize = 0;
+    // Only the row of this value (a prime of the range): FirstRow and LastRow
+    // become its index. A value that is not in the range is refused with
+    // ENotInRange once the range's values are known.
+    std::optional<int64_t> At;
+};
+
+// A value asked for with At that is not one of the range's.
+struct ENotInRange : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
 };
 
 // The name of a range as the summary and every front end give it: "the first
@@ -124,6 +135,26 @@ struct TCallbacks {
     std::function<void(uint64_t aDone, uint64_t aTotal)> Progress;
     // The same moments with the phase, the final rows and the time left.
     std::function<void(const TStatus&)> Status;
+    // Once every row can be computed (the first pass and the join are done,
+    // before the rows are): any row of the survey on demand, from what the
+    // join keeps (a few kilobytes per chunk). Called from the thread that
+    // called Survey.
+    std::function<void(std::shared_ptr<const class TRowSource>)> RowSource;
+};
+
+// The rows of a survey whose join is done, computed again on demand.
+class TRowSource {
+public:
+    virtual ~TRowSource() = default;
+    // The rows' indexes run from 1 to Last() (0: no row).
+    virtual uint64_t Last() const = 0;
+    // The rows aFirst … aLast (clipped to 1 … Last()), in order, on the
+    // calling thread with aThreads helpers (0: every core). False when a stop
+    // came.
+    virtual bool Rows(uint64_t aFirst, uint64_t aLast, const std::function<void(const TRow&)>& aRow,
+                      std::stop_token aStop, unsigned aThreads = 0) const = 0;
+    // The index of a value, or -1 when it is not one of the survey's.
+    virtual int64_t IndexOf(int64_t aValue) const = 0;
 };
 
 // Runs the survey. A stop request ends it early: the rows and the summary

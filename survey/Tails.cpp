@@ -7,7 +7,6 @@ namespace quillomar::survey {
 namespace {
 
 constexpr size_t kJoinEvery = 64;
-constexpr uint32_t kExit = 0xFFFFFFFFu;
 
 // Places aValue for every entry; aCounted: the state after it is one before
 // a placement of the chunk (not the exit).
@@ -32,9 +31,10 @@ __attribute__((target_clones("avx2", "default"))) void PlaceEntries(int64_t* __r
 class TEntries {
 public:
     explicit TEntries(TTailsWork& aWork)
-        : fSegments(aWork.Segments), fState(aWork.State), fMin(aWork.Min), fEquals(aWork.Equals),
+        : fSegments(aWork.Segments), fExits(aWork.Exits), fState(aWork.State), fMin(aWork.Min), fEquals(aWork.Equals),
           fSegment(aWork.Segment), fSlotStamp(aWork.SlotStamp), fSlotEntry(aWork.SlotEntry), fStamp(aWork.Stamp) {
         fSegments.clear();
+        fExits.clear();
         fState.clear();
         fMin.clear();
         fEquals.clear();
@@ -117,17 +117,17 @@ public:
         Join();
         for (size_t j = 0; j < fState.size(); ++j) {
             TSegment& s = fSegments[fSegment[j]];
-            s.Next = kExit;
+            s.Next = kLeaves | static_cast<uint32_t>(fExits.size());
             s.Equals = fEquals[j];
             s.MinPositive = fMin[j];
-            s.Exit = fState[j];
+            fExits.push_back(fState[j]);
         }
     }
 
 private:
     uint32_t NewSegment() {
-        if (fSegments.size() >= kExit) throw std::length_error("survey: a chunk too large for its segments");
-        fSegments.push_back({kExit, 0, kInfinity, 0});
+        if (fSegments.size() >= kLeaves) throw std::length_error("survey: a chunk too large for its segments");
+        fSegments.push_back({0, 0, kInfinity});
         return static_cast<uint32_t>(fSegments.size() - 1);
     }
     void Close(uint32_t aSegment, uint32_t aEquals, int64_t aMin, uint32_t aNext) {
@@ -138,6 +138,7 @@ private:
     }
 
     std::vector<TSegment>& fSegments;
+    std::vector<int64_t>& fExits;
     std::vector<int64_t>& fState;
     std::vector<int64_t>& fMin;
     std::vector<uint32_t>& fEquals;
@@ -166,22 +167,19 @@ bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t
     auto& lSegments = aWork.Segments;
     for (size_t s = lSegments.size(); s-- > 0;) {
         TSegment& g = lSegments[s];
-        if (g.Next == kExit) {
-            const auto lIt = std::lower_bound(aBelow.begin(), aBelow.end(), g.Exit,
+        if (g.Next & kLeaves) {
+            const int64_t lExit = aWork.Exits[g.Next & ~kLeaves];
+            const auto lIt = std::lower_bound(aBelow.begin(), aBelow.end(), lExit,
                                               [](const auto& e, int64_t x) { return e.first < x; });
-            if (lIt == aBelow.end() || lIt->first != g.Exit) {
+            if (lIt == aBelow.end() || lIt->first != lExit) {
                 throw std::logic_error("survey: a step leaves its chunk without a tail below");
             }
-            const TTailInfo& t = lIt->second;
-            g.Equals += t.Equals;
-            g.MinPositive = std::min(g.MinPositive, t.MinPositive);
-            g.Exit = t.Final;
+            g.MinPositive = std::min(g.MinPositive, lIt->second.MinPositive);
             g.Next = static_cast<uint32_t>(lIt - aBelow.begin());
         } else {
             const TSegment& n = lSegments[g.Next];
             g.Equals += n.Equals;
             g.MinPositive = std::min(g.MinPositive, n.MinPositive);
-            g.Exit = n.Exit;
             g.Next = n.Next;
         }
     }

@@ -22,15 +22,18 @@ namespace quillomar::survey {
 // One segment of an entry's walk; resolved, the walk from its start down to
 // index 0.
 struct TSegment {
-    uint32_t Next = 0;       // the segment that follows, or, resolved, the index of the tail below
-    uint64_t Equals = 0;
-    int64_t MinPositive = 0;
-    int64_t Exit = 0;        // the state it leaves the chunk with (last segments), or, resolved, the final state
+    // The segment that follows; for a last segment kLeaves plus the index of
+    // its exit state in TTailsWork::Exits; resolved, the index of the tail below.
+    uint32_t Next = 0;
+    uint32_t Equals = 0;       // within the chunk
+    int64_t MinPositive = 0;   // resolved: down to index 0
 };
+inline constexpr uint32_t kLeaves = 0x80000000u;
 
 // Buffers kept from one chunk to the next.
 struct TTailsWork {
     std::vector<TSegment> Segments;
+    std::vector<int64_t> Exits;    // the states the last segments leave the chunk with
     std::vector<uint32_t> First;   // per step: its first segment
     std::vector<int64_t> State, Min;
     std::vector<uint32_t> Equals, Segment;
@@ -41,8 +44,10 @@ struct TTailsWork {
 // aValues: the chunk's values, index aFirst first; the steps aLow … aEnd - 1
 // (aLow >= aFirst >= 1). aBelow: the tails, below the chunk, of the states
 // the steps leave it with. Afterwards step i's walk down to index 0 is the
-// segment aWork.Segments[aWork.First[i - aFirst]] (resolved). False when a
-// stop came.
+// segment g = aWork.Segments[aWork.First[i - aFirst]] (resolved) composed
+// with the tail aBelow[g.Next]: its equals count is g.Equals plus the tail's,
+// its least positive state g.MinPositive, its final state the tail's. False
+// when a stop came.
 bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t aEnd, const TTransfers& aBelow,
                 TTailsWork& aWork, std::stop_token aStop);
 

@@ -16,7 +16,9 @@ namespace {
 
 class TListValues final : public TValues {
 public:
-    explicit TListValues(const std::vector<int32_t>& aList) : fList(aList) {
+    // aCopy: the values keep a copy of the list, which may then go.
+    TListValues(const std::vector<int32_t>& aList, bool aCopy)
+        : fCopy(aCopy ? aList : std::vector<int32_t>{}), fList(aCopy ? fCopy : aList) {
         primesieve::iterator lIt;
         fFirstPrimes = fList.size() >= 2;
         for (int32_t v : fList) {
@@ -40,6 +42,7 @@ public:
     }
 
 private:
+    std::vector<int32_t> fCopy;
     const std::vector<int32_t>& fList;
     bool fFirstPrimes = false;
     uint64_t fFingerprint = 0;
@@ -131,8 +134,9 @@ std::unique_ptr<TValues> MakeVectorValues(std::vector<int64_t> aValues) {
 }
 
 std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
-                                    const std::function<void(uint64_t, uint64_t)>& aProgress, std::stop_token aStop) {
-    if (aRange.Kind == TRange::TKind::List) return std::make_unique<TListValues>(aRange.List);
+                                    const std::function<void(uint64_t, uint64_t)>& aProgress, std::stop_token aStop,
+                                    bool aCopyList) {
+    if (aRange.Kind == TRange::TKind::List) return std::make_unique<TListValues>(aRange.List, aCopyList);
     const bool lCount = aRange.Kind == TRange::TKind::Count;
     // Counts up to 10^17 keep the largest prime below 2^62.
     if (lCount && aRange.Count > 100'000'000'000'000'000ULL) {

@@ -36,8 +36,10 @@ std::unique_ptr<TValues> MakeVectorValues(std::vector<int64_t> aValues);
 // The values of aRange. Counting the primes of a Count or Below range takes
 // a moment: aProgress (may be empty) gets blocks counted of the blocks to
 // count; a stop request ends it with nullptr. Throws ETooLarge for a range
-// beyond the arithmetic.
+// beyond the arithmetic. aCopyList: a List's values are copied, so that they
+// may outlive aRange; otherwise aRange must outlive them.
 std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
-                                    const std::function<void(uint64_t, uint64_t)>& aProgress, std::stop_token aStop);
+                                    const std::function<void(uint64_t, uint64_t)>& aProgress, std::stop_token aStop,
+                                    bool aCopyList = false);
 
 }  // namespace quillomar::survey

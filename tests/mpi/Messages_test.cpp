@@ -7,6 +7,8 @@
 namespace quillomar::survey {
 namespace {
 
+std::vector<TRow> Rows(const TChunkRows& aRows) { return {aRows.Rows.begin(), aRows.Rows.end()}; }
+
 std::vector<unsigned char> RowsBytes(const TChunkRows& aRows) {
     TByteWriter w;
     WriteChunkRows(w, aRows);
@@ -31,18 +33,18 @@ TEST(Messages, RowsReadBackAsWritten) {
     TChunkRows lRows;
     lRows.Chunk = 7;
     // Values far apart in any order (a list), the ends of every field.
-    lRows.Rows = {Row(700, 2, 0, 0, '^', 0, 0),
-                  Row(701, kBig, -kBig, ~uint64_t{0}, 'v', ~uint64_t{0}, kNoOptimum),
-                  Row(702, -kBig, kBig, 1, '^', 1, 1),
-                  Row(703, 3, -1, 2, 'v', 3, kNoOptimum),
-                  Row(704, 3, 1, 0, '^', 0, 1)};
+    for (const TRow& r : {Row(700, 2, 0, 0, '^', 0, 0), Row(701, kBig, -kBig, ~uint64_t{0}, 'v', ~uint64_t{0}, kNoOptimum),
+                          Row(702, -kBig, kBig, 1, '^', 1, 1), Row(703, 3, -1, 2, 'v', 3, kNoOptimum),
+                          Row(704, 3, 1, 0, '^', 0, 1)}) {
+        lRows.Rows.push_back(r);
+    }
     lRows.Tally.Add(3, -1, 2, true, false, true, true, 3);
     const auto lBytes = RowsBytes(lRows);
     TByteReader r(lBytes.data(), lBytes.size());
     const TChunkRows lRead = ReadChunkRows(r);
     EXPECT_EQ(r.Left(), 0u);
     EXPECT_EQ(lRead.Chunk, 7u);
-    EXPECT_TRUE(lRead.Rows == lRows.Rows);
+    EXPECT_TRUE(Rows(lRead) == Rows(lRows));
     TSummary a, b;
     lRows.Tally.Fill(a);
     lRead.Tally.Fill(b);
@@ -69,6 +71,7 @@ TEST(Messages, RangesAndBoundariesReadBackAsWritten) {
     lRange.Checkpoint = "c";
     lRange.CheckpointEvery = 0.25;
     lRange.ChunkSize = 9;
+    lRange.At = -5;
     TByteWriter w;
     WriteRange(w, lRange);
     TBoundary lBoundary;
@@ -92,6 +95,7 @@ TEST(Messages, RangesAndBoundariesReadBackAsWritten) {
     EXPECT_EQ(lRead.Checkpoint, "c");
     EXPECT_EQ(lRead.CheckpointEvery, 0.25);
     EXPECT_EQ(lRead.ChunkSize, 9u);
+    EXPECT_EQ(lRead.At, std::optional<int64_t>(-5));
     const TBoundary b = ReadBoundary(r);
     EXPECT_EQ(b.Entering, lBoundary.Entering);
     EXPECT_EQ(b.Tails, lBoundary.Tails);
@@ -103,7 +107,8 @@ TEST(Messages, RangesAndBoundariesReadBackAsWritten) {
 // build checks the reads.
 TEST(Messages, DamagedMessagesAreRefused) {
     TChunkRows lRows;
-    lRows.Rows = {Row(1, 3, 1, 0, '^', 1, 1), Row(2, 5, 0, 2, 'v', 0, 0)};
+    lRows.Rows.push_back(Row(1, 3, 1, 0, '^', 1, 1));
+    lRows.Rows.push_back(Row(2, 5, 0, 2, 'v', 0, 0));
     const auto lBytes = RowsBytes(lRows);
     for (size_t n = 0; n < lBytes.size(); ++n) {
         TByteReader r(lBytes.data(), n);
@@ -130,7 +135,7 @@ TEST(Messages, DamagedMessagesAreRefused) {
     // A number of eleven bytes.
     const std::vector<unsigned char> lLong(11, 0xff);
     TChunkRows lOne;
-    lOne.Rows = {Row(1, 0, 0, 0, '^', 0, 0)};
+    lOne.Rows.push_back(Row(1, 0, 0, 0, '^', 0, 0));
     auto lOneBytes = RowsBytes(lOne);
     lOneBytes.resize(lOneBytes.size() - 5);
     lOneBytes.insert(lOneBytes.end(), lLong.begin(), lLong.end());

@@ -611,3 +611,57 @@ TEST(Survey, IndexOfAPrime) {
 
 }  // namespace
 }  // namespace quillomar
+
+namespace quillomar {
+namespace {
+
+// Once the join is done, any page of rows comes again from the row source,
+// after the survey and its range have gone.
+TEST(Survey, RowSourceGivesAnyPageAfterTheSurvey) {
+    for (const TRange& lRange : {WithChunk(CountRange(20'000), 700), WithChunk(ListRange(RandomList(2, *std::make_unique<std::mt19937>(9))), 13)}) {
+        TResult lWhole;
+        std::shared_ptr<const survey::TRowSource> lSource;
+        {
+            const TRange lCopy = lRange;
+            survey::TCallbacks lCallbacks;
+            lCallbacks.Row = [&](const TRow& r) { lWhole.Rows.push_back(r); };
+            lCallbacks.RowSource = [&](std::shared_ptr<const survey::TRowSource> aSource) { lSource = std::move(aSource); };
+            survey::Survey(lCopy, lCallbacks);
+        }
+        ASSERT_TRUE(lSource);
+        EXPECT_EQ(lSource->Last(), lWhole.Rows.size());
+        for (const auto& [lFirst, lLast] : std::vector<std::pair<uint64_t, uint64_t>>{
+                 {1, 1}, {0, 5}, {650, 760}, {lWhole.Rows.size() - 3, lWhole.Rows.size() + 10}, {9, 8}}) {
+            std::vector<TRow> lPage;
+            EXPECT_TRUE(lSource->Rows(lFirst, lLast, [&](const TRow& r) { lPage.push_back(r); }, {}));
+            std::vector<TRow> lExpected;
+            for (const TRow& r : lWhole.Rows) {
+                if (r.Index >= lFirst && r.Index <= lLast) lExpected.push_back(r);
+            }
+            EXPECT_TRUE(lPage == lExpected) << lFirst << ":" << lLast;
+        }
+        if (!lWhole.Rows.empty()) {
+            EXPECT_GE(lSource->IndexOf(lWhole.Rows.back().Prime), 0);
+        }
+    }
+}
+
+TEST(Survey, AtGivesTheRowOfOnePrime) {
+    const TResult lWhole = Surveyed(CountRange(3000));
+    for (const TRow& lRow : {lWhole.Rows.front(), lWhole.Rows[1234], lWhole.Rows.back()}) {
+        TRange lRange = CountRange(3000);
+        lRange.At = lRow.Prime;
+        const TResult r = Surveyed(lRange);
+        ASSERT_EQ(r.Rows.size(), 1u);
+        EXPECT_EQ(r.Rows[0], lRow);
+        EXPECT_EQ(r.Summary.Total, 1u);
+    }
+    for (int64_t lValue : {int64_t{2}, int64_t{4}, int64_t{-3}, int64_t{27'457}}) {
+        TRange lRange = CountRange(3000);
+        lRange.At = lValue;
+        EXPECT_THROW(survey::Survey(lRange, {}), survey::ENotInRange) << lValue;
+    }
+}
+
+}  // namespace
+}  // namespace quillomar
