@@ -7,7 +7,11 @@
 namespace quillomar::survey {
 namespace {
 
-std::vector<TRow> Rows(const TChunkRows& aRows) { return {aRows.Rows.begin(), aRows.Rows.end()}; }
+std::vector<TRow> Rows(const TChunkRows& aRows) {
+    std::vector<TRow> v;
+    for (const TRow& r : aRows.Rows) v.push_back(r);
+    return v;
+}
 
 std::vector<unsigned char> RowsBytes(const TChunkRows& aRows) {
     TByteWriter w;

@@ -79,6 +79,11 @@ TRange Range(TRange::TKind aKind, uint64_t aLimit, uint64_t aChunk, uint64_t aFi
     return r;
 }
 
+TRange At(TRange aRange, int64_t aValue) {
+    aRange.At = aValue;
+    return aRange;
+}
+
 // A list that is not the first primes: primes shuffled in blocks, some
 // repeated, some composite.
 TRange ShuffledList(size_t aSize, uint64_t aChunk) {
@@ -103,7 +108,7 @@ TEST(MpiSurvey, SameRowsAndSummaryAsOneProcess) {
         Range(K::Count, 20'000, 0),     Range(K::Below, 200'000, 1000), Range(K::Below, 3, 1),
         Range(K::Count, 5000, 300, 299, 301), Range(K::Count, 5000, 300, 4990, 100'000),
         Range(K::Count, 5000, 300, 2500, 2400), Range(K::Count, 5000, 300, 0, 0),
-        ShuffledList(4000, 45),
+        ShuffledList(4000, 45),           At(Range(K::Count, 20'000, 999), 104'729),
     };
     for (const TRange& lRange : kRanges) {
         for (bool lRows : {true, false}) {
@@ -166,6 +171,7 @@ TEST(MpiSurvey, AfterAnErrorTheNextSurveyIsWhole) {
     lOther.Checkpoint = lForeign.Checkpoint;
     EXPECT_THROW(Surveyed(lOther, false, true), survey::ECheckpoint);
     EXPECT_THROW(Surveyed(Range(TRange::TKind::Below, survey::kLargestValue + 1, 0), false, true), survey::ETooLarge);
+    EXPECT_THROW(Surveyed(At(Range(TRange::TKind::Count, 20'000, 999), 104'730), true, true), survey::ENotInRange);
     // A Row callback that throws, in the middle of the rows.
     TRange lRange = Range(TRange::TKind::Count, 9000, 100);
     survey::TCallbacks lThrowing;
