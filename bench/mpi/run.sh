@@ -15,7 +15,9 @@ RANKS=("${@:-1 2 4}")
 read -r -a RANKS <<< "${RANKS[*]}"
 THREADS_ARG=()
 [ -n "${THREADS:-}" ] && THREADS_ARG=(--threads "$THREADS")
-MPIRUN=(mpirun --oversubscribe)
+# Each rank runs threads: bound to one core (mpirun's default for up to two
+# ranks) they would share it.
+MPIRUN=(mpirun --oversubscribe --bind-to none)
 [ "$(id -u)" -eq 0 ] && MPIRUN+=(--allow-run-as-root)
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
