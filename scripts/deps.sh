@@ -9,6 +9,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   bc time util-linux fonts-dejavu-core python3
   desktop-file-utils appstream groff-base man-db
+  python3-dev pybind11-dev python3-numpy python3-pandas python3-matplotlib python3-pytest
   libopenmpi-dev openmpi-bin
 )
 missing=()

@@ -1,0 +1,126 @@
+#include "Background.h"
+
+namespace py = pybind11;
+
+namespace quillomar::python {
+
+double TProgressView::Fraction() const noexcept {
+    if (HasStatus) return Status.Fraction;
+    return Total == 0 ? 0.0 : static_cast<double>(Done) / static_cast<double>(Total);
+}
+
+TBackground::TBackground(py::object aProgress) : fProgress(std::move(aProgress)) {}
+
+TBackground::~TBackground() { Stop(); }
+
+void TBackground::Start(TWork aWork) {
+    fThread = std::thread([this, lWork = std::move(aWork)] {
+        std::exception_ptr lError;
+        try {
+            lWork(fStop.get_token());
+        } catch (...) {
+            lError = std::current_exception();
+        }
+        {
+            std::lock_guard lLock(fMutex);
+            fError = lError;
+            fEnded = true;
+        }
+        fChanged.notify_all();
+    });
+}
+
+bool TBackground::Wait(const std::function<bool()>& aReady) {
+    for (;;) {
+        bool lReady, lEnded;
+        {
+            py::gil_scoped_release lRelease;
+            std::unique_lock lLock(fMutex);
+            fChanged.wait_for(lLock, kSignalCheck, [&] { return aReady() || fEnded; });
+            lReady = aReady();
+            lEnded = fEnded;
+        }
+        if (PyErr_CheckSignals() != 0) Abort();
+        if (lEnded) Join();
+        Deliver(lEnded);
+        if (lReady) return true;
+        if (lEnded) {
+            std::exception_ptr lError;
+            {
+                std::lock_guard lLock(fMutex);
+                lError = fError;
+            }
+            if (lError) std::rethrow_exception(lError);
+            return false;
+        }
+    }
+}
+
+void TBackground::RequestStop() noexcept { fStop.request_stop(); }
+
+void TBackground::Stop() noexcept {
+    if (!fThread.joinable()) return;
+    fStop.request_stop();
+    {
+        // The work checks for the stop with the mutex held before it waits.
+        std::lock_guard lLock(fMutex);
+    }
+    fChanged.notify_all();
+    Join();
+}
+
+void TBackground::Join() noexcept {
+    if (!fThread.joinable()) return;
+    if (Py_IsInitialized() && PyGILState_Check()) {
+        py::gil_scoped_release lRelease;
+        fThread.join();
+    } else {
+        fThread.join();
+    }
+}
+
+survey::TCallbacks TBackground::Callbacks() {
+    survey::TCallbacks lCallbacks;
+    if (fProgress.is_none()) return lCallbacks;
+    lCallbacks.Progress = [this](uint64_t aDone, uint64_t aTotal) {
+        std::lock_guard lLock(fMutex);
+        fState.Done = aDone;
+        fState.Total = aTotal;
+        ++fSerial;
+    };
+    lCallbacks.Status = [this](const survey::TStatus& aStatus) {
+        std::lock_guard lLock(fMutex);
+        fState.HasStatus = true;
+        fState.Status = aStatus;
+        ++fSerial;
+    };
+    return lCallbacks;
+}
+
+void TBackground::Deliver(bool aFinal) {
+    if (fProgress.is_none()) return;
+    const auto lNow = TClock::now();
+    if (!aFinal && fDelivered != 0 && lNow - fLastCall < kProgressInterval) return;
+    TProgressView lView;
+    {
+        std::lock_guard lLock(fMutex);
+        if (fSerial == fDelivered) return;
+        fDelivered = fSerial;
+        lView = fState;
+    }
+    fLastCall = lNow;
+    try {
+        fProgress(py::cast(lView));
+    } catch (py::error_already_set&) {
+        Stop();
+        throw;
+    }
+}
+
+void TBackground::Abort() {
+    py::error_already_set lError;
+    Stop();
+    throw lError;
+}
+
+}  // namespace quillomar::python

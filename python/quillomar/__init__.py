@@ -1,0 +1,251 @@
+"""The survey of the prime balance, its flows and its splits for Python.
+
+Each prime of a list and every smaller one, largest first, go into whichever
+of two pans is lighter (the upper pan on a tie). For every prime the survey
+gives the signed difference of the pans, how often they stood level, where 2
+went, the number of siblings and the optimum, as `quillomar-cli survey` does.
+
+A range is exactly one of
+    count=N    the first N primes
+    below=X    the primes below X
+    primes=L   a list: any sequence or numpy array of whole numbers (32-bit
+               signed; any order, duplicates and negative values allowed), or
+               a file name (str, bytes or path-like) read as
+               `quillomar-cli survey --from FILE` reads it
+
+Rows, as `survey()` and `chunks()` give them (the CSV's columns):
+    index       int64   the index of the prime in the list (1, 2, ...)
+    prime       int64
+    difference  int64   upper pan minus lower pan
+    equals      int64   placements after which the pans stood level
+    two         where 2 went: "^" upper, "v" lower; a pandas Categorical
+                with the categories "^" and "v" in a DataFrame, a numpy
+                array of dtype <U1 in a dict
+    siblings    int64   later primes whose pure flow begins with this one's
+    optimum     int64   |difference| of an optimal split; -1 where it is not
+                computed (a list that is not the first primes in order)
+A pandas DataFrame when pandas can be imported, else a dict of numpy arrays
+by column name in that order.
+
+Every call runs the C++ work on a thread of its own with the GIL released;
+Ctrl-C stops it and raises KeyboardInterrupt. A progress callback receives a
+`Progress` (done, total, fraction, phase, rows_final, rows_total,
+seconds_left) on the calling thread, at most four times a second, and with
+the last state when the survey ends.
+"""
+
+import operator
+import os
+from dataclasses import dataclass
+
+import numpy as np
+
+from . import _core
+
+__version__ = _core.__version__
+__all__ = ["survey", "summary", "chunks", "partition", "flow", "siblings", "Flow", "Split", "Partition",
+           "Progress", "COLUMNS"]
+
+Progress = _core.Progress
+COLUMNS = ("index", "prime", "difference", "equals", "two", "siblings", "optimum")
+
+_UINT64_MAX = 2**64 - 1
+_INT64_MIN, _INT64_MAX = -2**63, 2**63 - 1
+_INT32_MIN, _INT32_MAX = -2**31, 2**31 - 1
+
+
+@dataclass
+class Split:
+    """Two pans: their primes in the order placed (largest first) and sums."""
+    difference: int  # upper_sum - lower_sum
+    upper: np.ndarray
+    lower: np.ndarray
+    upper_sum: int
+    lower_sum: int
+
+
+@dataclass
+class Partition:
+    """The greedy pans of the primes up to a prime, and an optimal split."""
+    greedy: Split
+    optimal: Split
+
+
+@dataclass
+class Flow(Split):
+    """The balance step of one prime: its pans and its placement pattern."""
+    prime: int = 0
+    index: int = 0   # the first index of the prime in the list
+    pure: str = ""   # "^" (upper) or "v" (lower) per placement, read from 2 up
+    equals: int = 0  # placements after which the pans stood level
+
+    @property
+    def two(self):
+        """Where 2 (the list's first entry) went: "^" or "v"."""
+        return self.pure[0]
+
+
+def survey(count=None, below=None, primes=None, rows=None, threads=0, progress=None):
+    """The survey's rows: a DataFrame (its attrs["summary"] the summary) or a
+    dict of numpy arrays. rows=(A, B): only the rows with index A to B."""
+    columns, result = _core.survey(_range("survey", count, below, primes, rows, threads), _callback(progress))
+    return _table(columns, result)
+
+
+def summary(count=None, below=None, primes=None, rows=None, threads=0, progress=None):
+    """The survey's summary as a dict with the keys of `quillomar-cli survey
+    --json` and difference_by_parity_and_two (from "even,^", "even,v",
+    "odd,^", "odd,v" to the counts of each difference); the difference
+    counts are keyed by int."""
+    return _core.summary(_range("survey", count, below, primes, rows, threads), _callback(progress))
+
+
+def chunks(count=None, below=None, primes=None, rows=None, threads=0, progress=None, chunk_rows=250_000):
+    """The survey's rows as an iterator of tables of at most chunk_rows rows,
+    from one survey that runs while they are taken; at most two chunks wait.
+    Closing the iterator (or dropping it) stops the survey."""
+    source = _range("survey", count, below, primes, rows, threads)
+    size = _whole(chunk_rows, "chunk_rows", 1, _UINT64_MAX)
+    return _chunks(_core.Chunks(source, size, _callback(progress)))
+
+
+def partition(p):
+    """The greedy pans of the primes up to p and an optimal split, as
+    `quillomar-cli partition p`."""
+    result = _core.partition(_whole(p, "PRIME", 1, _core.PARTITION_LIMIT))
+    return Partition(greedy=Split(**result["greedy"]), optimal=Split(**result["optimal"]))
+
+
+def flow(p, count=None, below=None, primes=None):
+    """The balance step of p: its pure flow and its pans, in the range given
+    (p's first index there), or with none in the first primes up to p."""
+    p = _number(p)
+    source = None
+    if count is not None or below is not None or primes is not None:
+        source = _range("flow", count, below, primes)
+    result = _core.flow(source, p) if _INT64_MIN <= p <= _INT64_MAX else None
+    if result is None:
+        raise ValueError(f"{p} is not in {source.name}" if source else f"{p} is not a prime")
+    return Flow(**result)
+
+
+def siblings(p, count=None, below=None, primes=None):
+    """The siblings of p within the range: the values at the later indexes
+    whose pure flow begins with that of p's first index, in list order, as
+    an int64 numpy array. Empty when the range does not hold p."""
+    p = _number(p)
+    source = _range("siblings", count, below, primes)
+    if not _INT64_MIN <= p <= _INT64_MAX:
+        return np.empty(0, np.int64)
+    return _core.siblings(source, p)
+
+
+def _pandas():
+    try:
+        import pandas
+    except ImportError:
+        return None
+    return pandas
+
+
+def _table(columns, result=None):
+    pandas = _pandas()
+    two_down = columns.pop("two_down")
+    if pandas is None:
+        columns["two"] = np.where(two_down, "v", "^")
+        return {name: columns[name] for name in COLUMNS}
+    columns["two"] = pandas.Categorical.from_codes(two_down.view(np.int8), categories=["^", "v"])
+    table = pandas.DataFrame({name: columns[name] for name in COLUMNS}, copy=False)
+    if result is not None:
+        table.attrs["summary"] = result
+    return table
+
+
+def _chunks(source):
+    try:
+        for columns in source:
+            yield _table(columns)
+    finally:
+        source.close()
+
+
+def _callback(progress):
+    if progress is not None and not callable(progress):
+        raise TypeError(f"progress is not callable: {progress!r}")
+    return progress
+
+
+def _whole(value, name, least, most):
+    """value as a whole number from least to most, with the command line's messages."""
+    if isinstance(value, bool):
+        raise TypeError(f"{name} is not a whole number: {value}")
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} is not a whole number: {value}") from None
+    if number < least:
+        raise ValueError(f"{name} must be at least {least}: {number}")
+    if number > most:
+        raise ValueError(f"{name} is above {most}: {number}")
+    return number
+
+
+def _number(value):
+    if isinstance(value, bool):
+        raise TypeError(f"NUMBER is not an integer: {value}")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"NUMBER is not an integer: {value}") from None
+
+
+def _range(what, count, below, primes, rows=None, threads=0):
+    if sum(x is not None for x in (count, below, primes)) != 1:
+        raise ValueError(f"{what} takes exactly one of count, below and primes")
+    source = _core.Range()
+    if count is not None:
+        source.count = _whole(count, "COUNT", 1, _UINT64_MAX)
+    elif below is not None:
+        source.below = _whole(below, "NUMBER", 1, _UINT64_MAX)
+    elif isinstance(primes, (str, bytes, os.PathLike)):
+        source.set_file(os.fsencode(primes))
+    else:
+        source.set_list(_values(primes))
+    if rows is not None:
+        try:
+            first, last = rows
+        except (TypeError, ValueError):
+            raise TypeError(f"rows is not a pair (A, B): {rows!r}") from None
+        source.first_row = _whole(first, "A", 1, _UINT64_MAX)
+        source.last_row = _whole(last, "B", source.first_row, _UINT64_MAX)
+    source.threads = _whole(threads, "THREADS", 0, 2**32 - 1)
+    return source
+
+
+def _values(primes):
+    """A sequence of whole numbers as 32-bit values; the loader's message
+    for the first that does not fit."""
+    try:
+        values = np.asarray(primes)
+    except (TypeError, ValueError):
+        values = None
+    if values is None or values.ndim != 1:
+        raise TypeError("primes is neither a file name nor a one-dimensional sequence of whole numbers")
+    if values.size == 0:
+        return np.empty(0, np.int32)
+    if values.dtype.kind == "O":
+        numbers = []
+        for value in values:
+            if isinstance(value, bool) or not hasattr(type(value), "__index__"):
+                raise TypeError(f"primes holds {value!r}, not a whole number")
+            numbers.append(operator.index(value))
+        for number in numbers:
+            if not _INT32_MIN <= number <= _INT32_MAX:
+                raise ValueError(_core.convert_error_message(str(number)))
+        return np.array(numbers, dtype=np.int32)
+    if values.dtype.kind not in "iu":
+        raise TypeError(f"primes holds {values.dtype} values, not whole numbers")
+    outside = (values > _INT32_MAX) if values.dtype.kind == "u" else (values < _INT32_MIN) | (values > _INT32_MAX)
+    if outside.any():
+        raise ValueError(_core.convert_error_message(str(values[np.argmax(outside)])))
+    return np.ascontiguousarray(values, dtype=np.int32)

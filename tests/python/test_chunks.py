@@ -1,0 +1,99 @@
+"""quillomar.chunks: the survey's rows in bounded pieces from one survey,
+which stops when the iterator is closed or dropped."""
+import gc
+import os
+
+import numpy as np
+import pytest
+
+import quillomar
+from conftest import LISTS, assert_same_rows, columns_of
+
+CASES = [
+    (dict(count=50), 1),
+    (dict(count=20_000), 7_000),
+    (dict(count=20_000), 19_999),
+    (dict(count=20_000), 10**6),
+    (dict(count=1), 5),
+    (dict(below=30_000), 4_096),
+    (dict(primes=LISTS["random"]), 1_000),
+]
+
+
+def joined(pieces, like):
+    """The pieces' columns one after the other."""
+    columns = [columns_of(p) for p in pieces]
+    return {name: np.concatenate([c[name] for c in columns] + [like[name][:0]]) for name in like}
+
+
+def threads_now():
+    return len(os.listdir("/proc/self/task"))
+
+
+@pytest.mark.parametrize("kwargs,size", CASES)
+def test_the_chunks_are_the_survey_in_pieces_of_at_most_the_size(kwargs, size):
+    whole = columns_of(quillomar.survey(**kwargs))
+    pieces = list(quillomar.chunks(chunk_rows=size, **kwargs))
+    lengths = [len(p) for p in pieces]
+    assert all(0 < n <= size for n in lengths)
+    assert all(n == size for n in lengths[:-1])
+    assert_same_rows(joined(pieces, whole), whole)
+    for piece in pieces:
+        assert list(piece.columns) == list(quillomar.COLUMNS)
+        assert list(piece["two"].cat.categories) == ["^", "v"]
+
+
+@pytest.fixture
+def idle_threads():
+    """The process's thread count with no survey running."""
+    quillomar.summary(count=10)
+    return threads_now()
+
+
+def test_closing_the_iterator_stops_the_survey(idle_threads):
+    pieces = quillomar.chunks(count=200_000, chunk_rows=1_000)
+    first = next(pieces)
+    assert first["index"].tolist() == list(range(1, 1_001))
+    # The survey waits for the chunks to be taken: two are queued.
+    assert threads_now() > idle_threads
+    pieces.close()
+    assert threads_now() == idle_threads
+    with pytest.raises(StopIteration):
+        next(pieces)
+
+
+def test_dropping_the_iterator_stops_the_survey(idle_threads):
+    pieces = quillomar.chunks(count=200_000, chunk_rows=1_000)
+    next(pieces)
+    del pieces
+    gc.collect()
+    assert threads_now() == idle_threads
+    # Never started: the survey runs all the same, and stops with it.
+    pieces = quillomar.chunks(count=200_000, chunk_rows=1_000)
+    assert threads_now() > idle_threads
+    del pieces
+    gc.collect()
+    assert threads_now() == idle_threads
+
+
+def test_a_list_file_is_read_when_the_chunks_are_asked_for(list_file):
+    path = list_file([5, 3, 11])
+    pieces = quillomar.chunks(primes=path)
+    path.unlink()
+    assert_same_rows(joined(list(pieces), columns_of(quillomar.survey(primes=[5, 3, 11]))),
+                     columns_of(quillomar.survey(primes=[5, 3, 11])))
+
+
+def test_the_progress_of_chunks_ends_at_the_whole():
+    calls = []
+    for _ in quillomar.chunks(count=20_000, chunk_rows=5_000, progress=calls.append):
+        pass
+    assert calls and calls[-1].fraction == 1
+
+
+def test_chunks_of_a_slice_are_the_slice():
+    whole = columns_of(quillomar.survey(count=20_000))
+    expected = {name: column[999:15_000] for name, column in whole.items()}
+    pieces = list(quillomar.chunks(count=20_000, rows=(1_000, 15_000), chunk_rows=4_000))
+    assert [len(p) for p in pieces] == [4_000, 4_000, 4_000, 2_001]
+    assert_same_rows(joined(pieces, whole), expected)
