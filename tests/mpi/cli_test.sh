@@ -66,6 +66,12 @@ done <<'TABLE'
 --csv rows.csv
 TABLE
 
+# --- A rank that fails: its error, naming it, once; exit 1.
+mpi -n 3 -x QUILLOMAR_MPI_TEST_FAULT=2:fail "$MPI" --count 3000000 --json > out.txt 2> err.txt
+check "failed rank: status" 1 "$?"
+check "failed rank: named once" 1 "$(grep -c 'survey: rank 2: std::bad_alloc' err.txt)"
+check "failed rank: no summary" "" "$(cat out.txt)"
+
 # --- A rank killed in the first pass: the job ends, mpirun names the rank
 # and the signal; the rows written are exact (none, so early).
 mpi -n 3 -x QUILLOMAR_MPI_TEST_FAULT=1:kill-steps "$MPI" --count 12000000 --csv k.csv > out.txt 2> err.txt
