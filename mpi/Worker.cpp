@@ -71,7 +71,7 @@ public:
             try {
                 Advance();
             } catch (const std::exception& e) {
-                Fail(MessageOf(e));
+                Fail(fJob->Id, MessageOf(e));
             }
         }
         fJob.reset();
@@ -83,8 +83,9 @@ public:
 private:
     void Handle(const TMessage& m) {
         TByteReader r(m.Bytes.data(), m.Bytes.size());
+        uint64_t lId = 0;
         try {
-            const auto lId = r.Get<uint64_t>();
+            lId = r.Get<uint64_t>();
             if (m.Tag == kJob) {
                 fJob.reset();
                 Start(lId, r);
@@ -97,7 +98,7 @@ private:
                 Take(r);
             }
         } catch (const std::exception& e) {
-            Fail(MessageOf(e));
+            Fail(lId, MessageOf(e));
         }
     }
 
@@ -189,10 +190,9 @@ private:
     }
 
     // Tells rank 0 and drops the job.
-    void Fail(const std::string& aWhat) {
-        if (!fJob) return;
+    void Fail(uint64_t aId, const std::string& aWhat) {
         TByteWriter w;
-        w.Put(fJob->Id);
+        w.Put(aId);
         w.PutString(aWhat);
         fOutbox.Send(0, kFailed, std::move(w.Bytes()));
         fJob.reset();
