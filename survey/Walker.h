@@ -44,7 +44,7 @@ struct TTail {
 template <class T>
 class TWalker {
 public:
-    static constexpr uint64_t kWindow = 2048;  // indexes whose states are kept
+    static constexpr uint64_t kWindow = 8192;  // indexes whose states are kept
     static constexpr uint64_t kStride = 8;     // states are kept at every kStride-th index
     static constexpr uint64_t kSlots = kWindow / kStride;
     static constexpr unsigned kWays = 16;      // states kept per index

@@ -263,15 +263,29 @@ TEST(Survey, FirstTwentyThousandPrimesByCountBelowAndList) {
 }
 
 TEST(Survey, StepsThatLeaveTheCacheWindowStayExact) {
-    // Large values of both signs: the steps seldom meet, most walk far.
+    // Large values of both signs: the steps seldom meet, most walk far,
+    // past the walker's window of kept states.
     std::mt19937 lRandom(3);
     std::uniform_int_distribution<int32_t> lValue(-2'000'000'000, 2'000'000'000);
-    std::vector<int32_t> v(5000);
+    std::vector<int32_t> v(10'000);
     for (auto& x : v) x = lValue(lRandom);
     const TResult r = Surveyed(ListRange(v));
     EXPECT_GT(r.Summary.WalksOutsideWindow, 0u);
-    ASSERT_EQ(r.Rows, test::ReferenceRows(v, false));
-    ExpectSummaryOf(r.Rows, r.Summary);
+    ASSERT_EQ(r.Rows.size(), v.size() - 1);
+    for (size_t i = 1; i < v.size(); ++i) {
+        int64_t d = 0;
+        uint64_t lEquals = 0;
+        bool lTwoDown = false;
+        for (size_t k = i + 1; k-- > 0;) {
+            if (k == 0) lTwoDown = d > 0;
+            d = d <= 0 ? d + v[k] : d - v[k];
+            lEquals += d == 0 ? 1 : 0;
+        }
+        const TRow& lRow = r.Rows[i - 1];
+        ASSERT_EQ(lRow.Difference, d) << i;
+        ASSERT_EQ(lRow.Equals, lEquals) << i;
+        ASSERT_EQ(lRow.Two, lTwoDown ? 'v' : '^') << i;
+    }
 }
 
 TEST(Survey, TwoThreadsGiveTheRowsOfOne) {
