@@ -1,6 +1,8 @@
 #include "Codepage.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,15 +10,41 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Errors.h"
+
 namespace quillomar {
 
 namespace {
+
+// The module loader of iconv_open needs descriptors of its own (the module
+// cache and the module) and reports their lack as a missing conversion:
+// EMFILE or ENFILE when two more descriptors cannot be had, else 0.
+int DescriptorShortage() {
+    int lFds[2] = {-1, -1};
+    int lErrno = 0;
+    for (int& lFd : lFds) {
+        lFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lFd < 0) {
+            lErrno = errno;
+            break;
+        }
+    }
+    for (int lFd : lFds) {
+        if (lFd >= 0) ::close(lFd);
+    }
+    return lErrno == EMFILE || lErrno == ENFILE ? lErrno : 0;
+}
 
 // One iconv conversion descriptor, closed on destruction.
 class TIconv {
 public:
     TIconv(const char* aTo, const char* aFrom) : fCd(iconv_open(aTo, aFrom)) {
         if (fCd == reinterpret_cast<iconv_t>(-1)) {
+            // Out of descriptors or memory: the cause, as any file
+            // operation reports it. Otherwise the conversion is missing.
+            const int lErrno = errno;
+            if (lErrno == EMFILE || lErrno == ENFILE || lErrno == ENOMEM) throw EInOutError(InOutErrorCodeFromErrno(lErrno));
+            if (const int lShort = DescriptorShortage()) throw EInOutError(InOutErrorCodeFromErrno(lShort));
             throw std::runtime_error(std::string("iconv cannot convert ") + aFrom + " to " + aTo);
         }
     }

@@ -1,6 +1,8 @@
 #include "Errors.h"
 
 #include <cerrno>
+#include <new>
+#include <system_error>
 
 namespace quillomar {
 
@@ -77,6 +79,15 @@ EArgumentOutOfRangeException::EArgumentOutOfRangeException()
 
 std::string MessageOf(const std::exception& aError) {
     if (const auto* lOwn = dynamic_cast<const Exception*>(&aError)) return lOwn->Message();
+    // Memory that could not be had, whether an allocation or a thread's
+    // stack (EAGAIN under a limit of the address space), is code 8.
+    if (dynamic_cast<const std::bad_alloc*>(&aError)) return InOutErrorMessage(kNotEnoughMemory);
+    if (const auto* lSystem = dynamic_cast<const std::system_error*>(&aError)) {
+        const int lErrno = lSystem->code().value();
+        const bool lErrnoCategory = lSystem->code().category() == std::generic_category() ||
+                                    lSystem->code().category() == std::system_category();
+        if (lErrnoCategory && (lErrno == ENOMEM || lErrno == EAGAIN)) return InOutErrorMessage(kNotEnoughMemory);
+    }
     return aError.what();
 }
 

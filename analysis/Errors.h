@@ -26,6 +26,7 @@ private:
 // come from InOutErrorCodeFromErrno.
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kAccessDenied = 5;
+inline constexpr int kNotEnoughMemory = 8;
 inline constexpr int kFileLocked = 32;
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kNotOpenForInput = 104;
@@ -64,7 +65,8 @@ std::string InOutErrorMessage(int aErrorCode);
 int InOutErrorCodeFromErrno(int aErrno);
 
 // The whole message of an error: Message() for the system's own errors,
-// what() for any other.
+// the message of code 8 for memory that could not be had (std::bad_alloc,
+// a thread that could not start), what() for any other.
 std::string MessageOf(const std::exception& aError);
 
 // The text the error box shows: the message, followed by "." when its last

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,23 +22,72 @@ size_t FindFrom(const std::vector<char>& aBuffer, size_t aFrom, size_t aLen, cha
     return p ? static_cast<size_t>(static_cast<const char*>(p) - aBuffer.data()) : aLen;
 }
 
-// Appends aText to aOut without its CRs.
-void AppendWithoutCr(std::string& aOut, const char* aText, size_t aLength) {
+// Appends aText to aOut without its CRs, aOut growing to aMax bytes at
+// most; returns whether bytes were left out for that.
+bool AppendWithoutCr(std::string& aOut, const char* aText, size_t aLength, size_t aMax) {
     const char* lEnd = aText + aLength;
     while (aText < lEnd) {
         const void* lCr = std::memchr(aText, '\r', static_cast<size_t>(lEnd - aText));
         const char* lStop = lCr ? static_cast<const char*>(lCr) : lEnd;
-        aOut.append(aText, static_cast<size_t>(lStop - aText));
+        const size_t lRoom = aMax - aOut.size();
+        const auto lLength = static_cast<size_t>(lStop - aText);
+        if (lLength > lRoom) {
+            aOut.append(aText, lRoom);
+            return true;
+        }
+        aOut.append(aText, lLength);
         aText = lCr ? lStop + 1 : lEnd;
     }
+    return false;
 }
+
+// The content of a line from a file offset on, in pieces: what the line
+// readers hand out, read with pread.
+class TLineCursor {
+public:
+    TLineCursor(int aFd, uint64_t aOffset) : fFd(aFd), fOffset(aOffset) {}
+
+    // The next byte of the line; false at its end.
+    bool Next(char& c) {
+        for (;;) {
+            if (fPos == fLen) {
+                if (fEnded) return false;
+                ssize_t n;
+                do {
+                    n = ::pread(fFd, fBuffer, sizeof fBuffer, static_cast<off_t>(fOffset));
+                } while (n < 0 && errno == EINTR);
+                if (n < 0) throw EInOutError(InOutErrorCodeFromErrno(errno));
+                if (n == 0) return false;
+                fOffset += static_cast<uint64_t>(n);
+                fPos = 0;
+                fLen = static_cast<size_t>(n);
+            }
+            c = fBuffer[fPos++];
+            if (c == '\n' || c == kCtrlZ) {
+                fEnded = true;
+                fPos = fLen;
+                return false;
+            }
+            if (c != '\r') return true;
+        }
+    }
+
+private:
+    int fFd;
+    uint64_t fOffset;
+    char fBuffer[16 * 1024];
+    size_t fPos = 0;
+    size_t fLen = 0;
+    bool fEnded = false;
+};
 
 }  // namespace
 
-TLineReader::TLineReader(const std::string& aPath)
-    : fFd(OpenRegular(aPath, O_RDONLY, TLinks::Follow)), fBuffer(kBufferSize) {}
+TLineReader::TLineReader(const std::string& aPath, size_t aMaxLine)
+    : fFd(OpenRegular(aPath, O_RDONLY, TLinks::Follow)), fBuffer(kBufferSize), fMaxLine(aMaxLine) {}
 
 bool TLineReader::Fill() {
+    fBufferStart += fLen;
     fPos = 0;
     fLen = ReadSome(fFd.Get(), fBuffer.data(), fBuffer.size());
     fNextCtrlZ = FindFrom(fBuffer, 0, fLen, kCtrlZ);
@@ -55,7 +105,9 @@ bool TLineReader::Eof() {
 }
 
 std::string_view TLineReader::ReadLn() {
+    fCut = false;
     if (Eof()) return {};
+    fLineStart = fBufferStart + fPos;
     bool lCopied = false;
     fLine.clear();
     for (;;) {
@@ -69,9 +121,13 @@ std::string_view TLineReader::ReadLn() {
             // The whole line in the buffer, at most a CR before its end.
             fPos = lEnd + 1;
             if (fBuffer[lEnd] == kCtrlZ) fNextCtrlZ = FindFrom(fBuffer, fPos, fLen, kCtrlZ);
-            return {lStart, lCr ? lLength - 1 : lLength};
+            const size_t lContent = lCr ? lLength - 1 : lLength;
+            fCut = lContent > fMaxLine;
+            return {lStart, fCut ? fMaxLine : lContent};
         }
-        AppendWithoutCr(fLine, lStart, lLength);
+        // Past the bytes kept, the rest of a long line is only looked for
+        // its end.
+        if (!fCut) fCut = AppendWithoutCr(fLine, lStart, lLength, fMaxLine);
         lCopied = true;
         fPos = lEnd;
         if (lEnded) {
@@ -81,6 +137,15 @@ std::string_view TLineReader::ReadLn() {
         }
     }
     return fLine;
+}
+
+bool LineStartsWith(int aFd, uint64_t aLine, uint64_t aPrefix) {
+    TLineCursor lLine(aFd, aLine), lPrefix(aFd, aPrefix);
+    for (char p; lPrefix.Next(p);) {
+        char c;
+        if (!lLine.Next(c) || c != p) return false;
+    }
+    return true;
 }
 
 }  // namespace quillomar

@@ -19,6 +19,14 @@ bool PrepareProcess() noexcept {
     lIgnore.sa_handler = SIG_IGN;
     sigemptyset(&lIgnore.sa_mask);
     ::sigaction(SIGXFSZ, &lIgnore, nullptr);
+    struct sigaction lDefault {};
+    lDefault.sa_handler = SIG_DFL;
+    sigemptyset(&lDefault.sa_mask);
+    ::sigaction(SIGPIPE, &lDefault, nullptr);
+    sigset_t lPipe;
+    sigemptyset(&lPipe);
+    sigaddset(&lPipe, SIGPIPE);
+    ::sigprocmask(SIG_UNBLOCK, &lPipe, nullptr);
     return true;
 }
 

@@ -11,7 +11,6 @@
 
 #include "Errors.h"
 #include "FileHandle.h"
-#include "TextFile.h"
 
 namespace quillomar {
 
@@ -40,7 +39,7 @@ TSiblingSearch::TSiblingSearch(const TPrimeList& aPrimes, TWindowOps& aWindow, c
     : fPrimes(aPrimes),
       fWindow(aWindow),
       fPath(aPath),
-      fFile(aPath),
+      fFile(aPath, kMaxLine),
       fPumpInterval(aPumpInterval),
       fLastPump(TClock::now()) {
     NewNode(TNode{}, 0);
@@ -52,7 +51,7 @@ TPrimeList TSiblingSearch::Siblings(int32_t aIndex, bool aWithCounts) {
     TPrimeList Result;
     const int64_t lPatternLine = int64_t{aIndex} - 1;
     const int64_t lPrimeCount = fPrimes.Count();
-    std::string lPattern;  // line aIndex - 1; empty for index 0
+    TPattern lPattern;  // line aIndex - 1; empty for index 0
 
     // The lines up to the pattern line. A number without a line of its own
     // has no siblings.
@@ -62,7 +61,9 @@ TPrimeList TSiblingSearch::Siblings(int32_t aIndex, bool aWithCounts) {
             return Result;
         }
         const std::string_view s = fFile.ReadLn();
-        if (fLineCount == lPatternLine) lPattern = s;
+        if (fLineCount == lPatternLine) lPattern = {std::string(s), fFile.Cut(), fFile.LineStart()};
+        // A line cut short cannot stand in the trie: the counts are read.
+        if (fFile.Cut()) fReadAgain = true;
         if (fCounting) Walk(s, fLineCount, fLineCount == lPatternLine || RecursLater(fLineCount + 1));
         ++fLineCount;
         PumpWhenDue();
@@ -70,7 +71,8 @@ TPrimeList TSiblingSearch::Siblings(int32_t aIndex, bool aWithCounts) {
 
     while (!fFile.Eof()) {
         const std::string_view s = fFile.ReadLn();
-        const bool lSibling = s.starts_with(lPattern);
+        if (fFile.Cut()) fReadAgain = true;
+        const bool lSibling = Begins(fFile, s, lPattern);
         if (lSibling) {
             if (fLineCount + 1 >= lPrimeCount) throw EArgumentOutOfRangeException();
             Result.Add(fPrimes.Items(static_cast<int32_t>(fLineCount + 1)));
@@ -146,24 +148,32 @@ TSiblingSearch::TFileState TSiblingSearch::StateOfFile(bool aWithLastByte) const
     return lState;
 }
 
+bool TSiblingSearch::Begins(const TLineReader& aReader, std::string_view aLine, const TPattern& aPattern) {
+    // A pattern kept whole is shorter than what a cut line keeps.
+    if (!aPattern.Long) return aLine.starts_with(aPattern.Text);
+    return aReader.Cut() && LineStartsWith(aReader.Descriptor(), aReader.LineStart(), aPattern.Start);
+}
+
 int32_t TSiblingSearch::CountByReading(int32_t aIndex) {
-    TTextFile lFile;
-    lFile.AssignFile(fPath);
-    lFile.Reset();
-    std::string lPattern;
-    for (int32_t i = 0; i < aIndex; ++i) lPattern = lFile.ReadLn();
+    TLineReader lFile(fPath, kMaxLine);
+    TPattern lPattern;
+    for (int32_t i = 0; i < aIndex; ++i) {
+        const std::string_view s = lFile.ReadLn();
+        if (i == aIndex - 1) lPattern = {std::string(s), lFile.Cut(), lFile.LineStart()};
+        PumpWhenDue();
+    }
     const int64_t lPrimeCount = fPrimes.Count();
     int64_t lLine = aIndex;
     int32_t lCount = 0;
     while (!lFile.Eof()) {
-        if (lFile.ReadLn().starts_with(lPattern)) {
+        const std::string_view s = lFile.ReadLn();
+        if (Begins(lFile, s, lPattern)) {
             if (lLine + 1 >= lPrimeCount) throw EArgumentOutOfRangeException();
             ++lCount;
         }
         ++lLine;
         PumpWhenDue();
     }
-    lFile.CloseFile();
     return lCount;
 }
 

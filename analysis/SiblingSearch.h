@@ -13,7 +13,11 @@
 // the count for a line asked about is the growth of its node's counter
 // after that line was read. The pure flows of a run share long starts, so
 // the trie keeps little more than the characters where the lines part.
-// The lines are read by TLineReader, by the reading rules of TTextFile.
+// The lines are read by TLineReader, by the reading rules of TTextFile. A
+// line is kept to kMaxLine bytes: one asked about that is longer (never so
+// in a run's file, whose lines are as long as the list) is compared where it
+// lies in the file, and then every count is read from the file, so memory
+// stays bounded whatever a line's length.
 #pragma once
 
 #include <chrono>
@@ -36,6 +40,8 @@ public:
 
     // The longest stretch of reading between two event pumps.
     static constexpr TClock::duration kPumpInterval = std::chrono::milliseconds(5);
+    // The bytes of a line the search keeps.
+    static constexpr size_t kMaxLine = size_t{8} << 20;
 
     // Opens aPath for reading (EInOutError when it cannot be opened). The
     // list must outlive the search and not change while it runs.
@@ -102,6 +108,15 @@ private:
     int32_t FindChild(int32_t aNode, char aFirst) const;
     // Puts aNew where aOld was among aParent's children.
     void ReplaceChild(int32_t aParent, int32_t aOld, int32_t aNew);
+
+    // A line asked about: its text, or where a longer one lies in the file.
+    struct TPattern {
+        std::string Text;
+        bool Long = false;
+        uint64_t Start = 0;
+    };
+    // Whether the line aReader has just read (aLine) begins with aPattern.
+    static bool Begins(const TLineReader& aReader, std::string_view aLine, const TPattern& aPattern);
 
     // What the file at the path looked like when the reading reached its end.
     struct TFileState {

@@ -13,6 +13,7 @@
 #include "Analysis.h"
 #include "ConsoleWindow.h"
 #include "Errors.h"
+#include "FileError.h"
 #include "IntConvert.h"
 #include "Primes.h"
 #include "SurveyCommand.h"
@@ -59,36 +60,22 @@ int RunSiblings(int32_t aNumber) {
     return lWindow.Interrupted() ? kInterruptedStatus : 0;
 }
 
-// A whole number as COUNT, NUMBER or PRIME take it: decimal digits only,
-// within 64 bits, at least aLeast, at most aMost.
-uint64_t ParseWholeNumber(const std::string& aText, std::string_view aName, uint64_t aLeast, uint64_t aMost) {
-    uint64_t lValue = 0;
-    const char* lEnd = aText.data() + aText.size();
-    auto [lPtr, lError] = std::from_chars(aText.data(), lEnd, lValue);
-    const std::string lName(aName);
-    if (aText.empty() || lError == std::errc::invalid_argument || lPtr != lEnd) {
-        throw TUsageError(lName + " is not a whole number: " + aText);
-    }
-    if (lError == std::errc::result_out_of_range || lValue > aMost) {
-        throw TUsageError(lName + " is above " + std::to_string(aMost) + ": " + aText);
-    }
-    if (lValue < aLeast) throw TUsageError(lName + " must be at least " + std::to_string(aLeast) + ": " + aText);
-    return lValue;
-}
-
 }  // namespace
 
 std::string UsageText() {
     return "usage: quillomar-cli run\n"
            "       quillomar-cli primes COUNT\n"
            "       quillomar-cli siblings NUMBER\n"
-           "       quillomar-cli survey (--count COUNT | --below NUMBER | --from FILE) [--csv FILE] [--json]\n"
+           "       quillomar-cli survey (--count COUNT | --below NUMBER | --from FILE) [OPTIONS] [--csv FILE] [--json]\n"
            "       quillomar-cli partition PRIME\n"
-           "       quillomar-cli --help | --version\n";
+           "       quillomar-cli --help | --version\n"
+           "survey options:\n" +
+           survey::SurveyOptionsUsage() +
+           "  --csv FILE                    write one row per prime to FILE (- for standard output)\n"
+           "  --json                        print the summary as one JSON object\n";
 }
 
 TOptions ParseOptions(int argc, const char* const* argv) {
-    using TKind = survey::TRange::TKind;
     TOptions lOptions;
     CLI::App lApp{"Prime balance analysis without the window", "quillomar-cli"};
     lApp.require_subcommand(0, 1);
@@ -106,25 +93,21 @@ TOptions ParseOptions(int argc, const char* const* argv) {
 
     auto* lSurvey = lApp.add_subcommand(
         "survey", "Difference, equals, where 2 went, siblings and optimum of every prime of a range");
-    // The ranges: exactly one of them.
-    struct TRangeEntry {
-        const char* Flag;
-        const char* TypeName;
-        const char* Help;
-        TKind Kind;
+    // The survey's own options come from the survey's table; their values
+    // are parsed by it once CLI11 has taken the command line apart.
+    struct TSurveyEntry {
+        const survey::TSurveyOption* Option;
         std::string Text;
-        CLI::Option* Option = nullptr;
+        CLI::Option* Given = nullptr;
     };
-    TRangeEntry lRanges[] = {
-        {"--count", "COUNT", "The first COUNT primes", TKind::Count, {}},
-        {"--below", "NUMBER", "The primes below NUMBER", TKind::Below, {}},
-        {"--from", "FILE", "The numbers of FILE, read as the run reads primes.txt", TKind::List, {}},
-    };
-    for (TRangeEntry& lEntry : lRanges) {
-        lEntry.Option = lSurvey->add_option(lEntry.Flag, lEntry.Text, lEntry.Help)->type_name(lEntry.TypeName);
+    std::vector<TSurveyEntry> lSurveyEntries;
+    for (const survey::TSurveyOption& lOption : survey::SurveyOptions()) lSurveyEntries.push_back({&lOption, {}});
+    for (TSurveyEntry& lEntry : lSurveyEntries) {
+        lEntry.Given = lSurvey->add_option(std::string(lEntry.Option->Flag), lEntry.Text, std::string(lEntry.Option->Help))
+                           ->type_name(std::string(lEntry.Option->ValueName));
     }
-    lSurvey->add_option("--csv", lOptions.CsvFile, "Write one row per prime to FILE (- for standard output)")
-        ->type_name("FILE");
+    auto* lCsv = lSurvey->add_option("--csv", lOptions.CsvFile, "Write one row per prime to FILE (- for standard output)")
+                     ->type_name("FILE");
     lSurvey->add_flag("--json", lOptions.Json, "Print the summary as one JSON object");
 
     auto* lPartition = lApp.add_subcommand("partition", "The greedy pans and an optimal split of the primes up to PRIME");
@@ -169,7 +152,9 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     }
     if (!lChosen) throw TUsageError("a command is required");
     switch (lOptions.Command) {
-        case TOptions::TCommand::Primes: lOptions.Count = ParseWholeNumber(lCount, "COUNT", 0, UINT64_MAX); break;
+        case TOptions::TCommand::Primes:
+            lOptions.Count = survey::ParseWholeNumber(lCount, "COUNT", 0, UINT64_MAX);
+            break;
         case TOptions::TCommand::Siblings: {
             auto lValue = TryStrToInt(lNumber);
             if (!lValue) throw TUsageError("NUMBER is not an integer: " + lNumber);
@@ -177,23 +162,17 @@ TOptions ParseOptions(int argc, const char* const* argv) {
             break;
         }
         case TOptions::TCommand::Survey: {
-            int lGiven = 0;
-            for (const TRangeEntry& lEntry : lRanges) {
-                if (lEntry.Option->count() == 0) continue;
-                ++lGiven;
-                lOptions.RangeKind = lEntry.Kind;
-                const std::string_view lName = lEntry.TypeName;
-                switch (lEntry.Kind) {
-                    case TKind::Count: lOptions.Limit = ParseWholeNumber(lEntry.Text, lName, 1, UINT64_MAX); break;
-                    case TKind::Below: lOptions.Limit = ParseWholeNumber(lEntry.Text, lName, 1, UINT64_MAX); break;
-                    case TKind::List: lOptions.FromFile = lEntry.Text; break;
-                }
+            for (const TSurveyEntry& lEntry : lSurveyEntries) {
+                if (lEntry.Given->count() > 0) survey::ApplySurveyOption(lOptions.Survey, *lEntry.Option, lEntry.Text);
             }
-            if (lGiven != 1) throw TUsageError("survey takes exactly one of --count, --below and --from");
+            survey::CheckSurveyOptions(lOptions.Survey);
+            if (lCsv->count() > 0 && lOptions.CsvFile.empty()) {
+                throw TUsageError("FILE of --csv must be a file name or -, not \"\"");
+            }
             break;
         }
         case TOptions::TCommand::Partition:
-            lOptions.Prime = ParseWholeNumber(lPrime, "PRIME", 1, kPartitionMaxPrime);
+            lOptions.Prime = survey::ParseWholeNumber(lPrime, "PRIME", 3, survey::kPartitionLimit);
             break;
         default: break;
     }
@@ -205,26 +184,14 @@ void WritePrimes(uint64_t aCount, std::FILE* aOut) {
     // than the output will ever take.
     survey::PrimeLines(aCount, [aOut](std::string_view aLine) {
         if (std::fwrite(aLine.data(), 1, aLine.size(), aOut) != aLine.size() || std::ferror(aOut)) {
-            RaiseFileError("write", "standard output", errno);
+            throw EFileError("write", "standard output", errno);
         }
     });
 }
 
 void FinishStandardOutput() {
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) RaiseFileError("write", "standard output", errno);
-}
-
-void RaiseFileError(std::string_view aWhat, std::string_view aName, int aErrno) {
-    std::string lMessage = "Cannot ";
-    lMessage += aWhat;
-    lMessage += ' ';
-    lMessage += aName;
-    if (aErrno != 0) {
-        lMessage += ": ";
-        lMessage += std::strerror(aErrno);
-    }
-    throw Exception(lMessage);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EFileError("write", "standard output", errno);
 }
 
 void ReportInterrupted(uint64_t aDone, uint64_t aTotal) {

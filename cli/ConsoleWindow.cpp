@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "Commands.h"
+#include "FileError.h"
 
 namespace quillomar::cli {
 
@@ -46,7 +47,7 @@ void TConsoleWindow::AddLogLine(const std::string& aLine) {
     const bool lRedraw = fShareTerminal && fProgressShown;
     if (lRedraw) EndProgress();
     std::fwrite(aLine.data(), 1, aLine.size(), fLog);
-    if (std::fputc('\n', fLog) == EOF || std::ferror(fLog)) RaiseFileError("write", "standard output", errno);
+    if (std::fputc('\n', fLog) == EOF || std::ferror(fLog)) throw EFileError("write", "standard output", errno);
     if (lRedraw) {
         std::fflush(fLog);
         DrawProgress();

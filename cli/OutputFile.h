@@ -1,26 +1,51 @@
 // A file the user names for output, written through a buffer of our own.
-// "-" is standard output. Any other name is opened without following a
-// symbolic link and without waiting for the reader of a FIFO; only a
-// regular file is created or truncated (a device such as /dev/null is
-// written as it is). A failed open or write is an error naming the file.
+// "-" is standard output. A regular file (or a name not yet taken) is
+// written beside it and takes its place at Close (see TReplacingFile): a
+// survey that fails leaves the file as it was, and a second writer of the
+// same file is refused. A symbolic link and a directory are refused; a FIFO
+// is opened without waiting for a reader (one without is refused), and it
+// and a device such as /dev/null are written as they are.
+//
+// A write that waits for a reader (a pipe, a FIFO, a terminal) gives up a
+// second after a stop is requested (EStalled); until then it waits. Such a
+// target is written in pieces that end at a line end, so the rows it took
+// are whole.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FileError.h"
 #include "FileHandle.h"
+#include "ReplacingFile.h"
 
 namespace quillomar::cli {
 
+// The reader of a file did not take the bytes within a second of a stop.
+class EStalled : public EFileError {
+public:
+    explicit EStalled(std::string_view aFile) : EFileError("write", aFile, "the reader stopped reading") {}
+};
+
 class TOutputFile {
 public:
-    explicit TOutputFile(const std::string& aName);
+    TOutputFile(const std::string& aName, std::stop_token aStop = {});
+    ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     bool IsStandardOutput() const noexcept { return fStandardOutput; }
+    // The file's name in messages: "standard output" for "-".
+    const std::string& Name() const noexcept { return fName; }
+    // The lines (LF-ended) that reached the file.
+    uint64_t LinesWritten() const noexcept { return fLinesWritten; }
 
     void Write(std::string_view aText) {
         if (aText.size() > fBuffer.size() - fUsed) Flush();
@@ -41,17 +66,29 @@ public:
 
     // Writes what the buffer holds.
     void Flush();
-    // Flushes and closes (standard output is only flushed).
+    // Flushes, and puts a regular file in its place (standard output is
+    // only flushed).
     void Close();
 
 private:
     void WriteAll(const char* aData, size_t aSize);
+    // Waits until the target takes bytes; EStalled a second after a stop.
+    void WaitWritable();
 
     std::string fName;
     bool fStandardOutput;
-    TFileHandle fFd;
+    std::optional<TReplacingFile> fReplacing;  // a regular file
+    TFileHandle fSpecial;                      // a FIFO or a device
+    int fFd = -1;                              // the descriptor written
+    bool fMayStall = false;
     std::vector<char> fBuffer;
     size_t fUsed = 0;
+    uint64_t fLinesWritten = 0;
+    // Readable once a stop is requested; the stop's deadline once seen.
+    TFileHandle fStopEvent;
+    std::unique_ptr<std::stop_callback<std::function<void()>>> fOnStop;
+    bool fStopSeen = false;
+    int64_t fDeadlineMs = 0;
 };
 
 }  // namespace quillomar::cli

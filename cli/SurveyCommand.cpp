@@ -4,13 +4,16 @@
 
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <vector>
 
-#include "Analysis.h"
 #include "ConsoleWindow.h"
+#include "Csv.h"
+#include "Escape.h"
+#include "FileError.h"
 #include "InterruptWatcher.h"
 #include "OutputFile.h"
 
@@ -18,7 +21,8 @@ namespace quillomar::cli {
 
 namespace {
 
-// The survey's progress, redrawn on a terminal at most ten times a second.
+// The survey's progress, redrawn on a terminal at most ten times a second:
+// the phase, the share of the work, the time left and the rows final.
 class TProgressLine {
 public:
     TProgressLine(std::FILE* aOut, std::string aWhat) : fOut(aOut), fWhat(std::move(aWhat)) {}
@@ -26,13 +30,28 @@ public:
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;
 
-    void Show(uint64_t aDone, uint64_t aTotal) {
+    void Show(const survey::TStatus& aStatus) {
         if (!fOut) return;
         const auto lNow = std::chrono::steady_clock::now();
         if (fShown && lNow - fLast < std::chrono::milliseconds(100)) return;
         fLast = lNow;
-        const double lPercent = aTotal == 0 ? 100.0 : 100.0 * static_cast<double>(aDone) / static_cast<double>(aTotal);
-        std::fprintf(fOut, "\r\x1b[Ksurvey of %s: %.0f%%", fWhat.c_str(), lPercent);
+        static const char* const kPhases[] = {"counting the primes", "first pass", "join", "rows", "done"};
+        std::string lLeft;
+        if (aStatus.SecondsLeft >= 0) {
+            const auto t = static_cast<uint64_t>(aStatus.SecondsLeft + 0.5);
+            char lTime[48];
+            if (t >= 3600) {
+                std::snprintf(lTime, sizeof lTime, ", %lluh %02llum left", static_cast<unsigned long long>(t / 3600),
+                              static_cast<unsigned long long>(t / 60 % 60));
+            } else {
+                std::snprintf(lTime, sizeof lTime, ", %llum %02llus left", static_cast<unsigned long long>(t / 60),
+                              static_cast<unsigned long long>(t % 60));
+            }
+            lLeft = lTime;
+        }
+        std::fprintf(fOut, "\r\x1b[Ksurvey of %s: %s, %.0f%% of the work%s, %llu of %llu rows final", fWhat.c_str(),
+                     kPhases[static_cast<int>(aStatus.Phase)], 100.0 * aStatus.Fraction, lLeft.c_str(),
+                     static_cast<unsigned long long>(aStatus.RowsFinal), static_cast<unsigned long long>(aStatus.RowsTotal));
         std::fflush(fOut);
         fShown = true;
     }
@@ -50,108 +69,8 @@ private:
     std::chrono::steady_clock::time_point fLast{};
 };
 
-// The numbers of aFile as the run loads primes.txt, with its errors.
-std::vector<int32_t> LoadList(const std::string& aFile) {
-    TConsoleWindow lWindow(nullptr, nullptr);
-    TAnalysis lAnalysis(lWindow, "");
-    lAnalysis.LoadPrimes(aFile);
-    return {lAnalysis.Primes().begin(), lAnalysis.Primes().end()};
-}
-
-// A name for the terminal: control characters as \xNN.
-std::string Printable(std::string_view aText) {
-    std::string lOut;
-    for (unsigned char c : aText) {
-        if (c < 0x20 || c == 0x7f) {
-            char lHex[5];
-            std::snprintf(lHex, sizeof lHex, "\\x%02x", c);
-            lOut += lHex;
-        } else {
-            lOut += static_cast<char>(c);
-        }
-    }
-    return lOut;
-}
-
-// The length of the UTF-8 sequence at the start of aText, 0 when it is not
-// a valid one.
-size_t Utf8Length(std::string_view aText) {
-    const auto c = static_cast<unsigned char>(aText[0]);
-    size_t lLength;
-    uint32_t lCode;
-    if (c < 0x80) return 1;
-    if (c >= 0xc2 && c <= 0xdf) {
-        lLength = 2;
-        lCode = c & 0x1fu;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        lLength = 3;
-        lCode = c & 0x0fu;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        lLength = 4;
-        lCode = c & 0x07u;
-    } else {
-        return 0;
-    }
-    if (aText.size() < lLength) return 0;
-    for (size_t i = 1; i < lLength; ++i) {
-        const auto d = static_cast<unsigned char>(aText[i]);
-        if ((d & 0xc0u) != 0x80u) return 0;
-        lCode = (lCode << 6) | (d & 0x3fu);
-    }
-    const uint32_t lLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (lCode < lLeast[lLength] || lCode > 0x10ffff || (lCode >= 0xd800 && lCode <= 0xdfff)) return 0;
-    return lLength;
-}
-
-// A JSON string: quotes, backslashes and control characters escaped, a
-// byte that is not UTF-8 replaced by U+FFFD.
-std::string JsonString(std::string_view aText) {
-    std::string lOut = "\"";
-    while (!aText.empty()) {
-        const auto c = static_cast<unsigned char>(aText[0]);
-        const size_t lLength = Utf8Length(aText);
-        if (lLength == 0) {
-            lOut += "\\ufffd";
-            aText.remove_prefix(1);
-            continue;
-        }
-        if (c == '"' || c == '\\') {
-            lOut += '\\';
-            lOut += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char lHex[7];
-            std::snprintf(lHex, sizeof lHex, "\\u%04x", c);
-            lOut += lHex;
-        } else {
-            lOut.append(aText.substr(0, lLength));
-        }
-        aText.remove_prefix(lLength);
-    }
-    return lOut + "\"";
-}
-
-std::string RangeText(const TOptions& aOptions) {
-    switch (aOptions.RangeKind) {
-        case survey::TRange::TKind::Count: return "the first " + std::to_string(aOptions.Limit) + " primes";
-        case survey::TRange::TKind::Below: return "the primes below " + std::to_string(aOptions.Limit);
-        case survey::TRange::TKind::List: return aOptions.FromFile;
-    }
-    return {};
-}
-
-// Decimal text at p; most values of a row are a single digit.
-char* PutUnsigned(char* p, uint64_t aValue) {
-    if (aValue < 10) {
-        *p = static_cast<char>('0' + aValue);
-        return p + 1;
-    }
-    return std::to_chars(p, p + 20, aValue).ptr;
-}
-char* PutSigned(char* p, int64_t aValue) {
-    if (aValue >= 0) return PutUnsigned(p, static_cast<uint64_t>(aValue));
-    *p = '-';
-    return PutUnsigned(p + 1, uint64_t{0} - static_cast<uint64_t>(aValue));
-}
+// The classes of the difference by the parity of the index and where 2 went.
+constexpr const char* kParityAndTwo[] = {"even,^", "even,v", "odd,^", "odd,v"};
 
 // "value, first at prime", or "none" when nothing was analysed.
 std::string ValueAt(const survey::TSummary& aSummary, auto aValue, int64_t aPrime) {
@@ -162,29 +81,10 @@ std::string ValueAt(const survey::TSummary& aSummary, auto aValue, int64_t aPrim
 // Writes aText to standard output or standard error; an error when it fails.
 void PutOut(std::FILE* aOut, const std::string& aText) {
     std::fwrite(aText.data(), 1, aText.size(), aOut);
-    if (std::ferror(aOut)) RaiseFileError("write", aOut == stdout ? "standard output" : "standard error", errno);
+    if (std::ferror(aOut)) throw EFileError("write", aOut == stdout ? "standard output" : "standard error", errno);
 }
 
 }  // namespace
-
-size_t FormatCsvRow(const survey::TRow& aRow, char* aOut) {
-    char* p = aOut;
-    p = PutUnsigned(p, aRow.Index);
-    *p++ = ',';
-    p = PutSigned(p, aRow.Prime);
-    *p++ = ',';
-    p = PutSigned(p, aRow.Difference);
-    *p++ = ',';
-    p = PutUnsigned(p, aRow.Equals);
-    *p++ = ',';
-    *p++ = aRow.Two;
-    *p++ = ',';
-    p = PutUnsigned(p, aRow.Siblings);
-    *p++ = ',';
-    if (aRow.Optimum != survey::kNoOptimum) p = PutSigned(p, aRow.Optimum);
-    *p++ = '\n';
-    return static_cast<size_t>(p - aOut);
-}
 
 std::string SummaryText(const survey::TSummary& aSummary, std::string_view aRange) {
     std::string s;
@@ -208,6 +108,16 @@ std::string SummaryText(const survey::TSummary& aSummary, std::string_view aRang
         lCounts += std::to_string(lDifference) + ": " + std::to_string(lCount);
     }
     lLine("differences:", lCounts.empty() ? "none" : lCounts);
+    for (const char* lClass : kParityAndTwo) {
+        const auto lIt = aSummary.DifferenceByParityAndTwo.find(lClass);
+        if (lIt == aSummary.DifferenceByParityAndTwo.end()) continue;
+        std::string lText;
+        for (const auto& [lDifference, lCount] : lIt->second) {
+            if (!lText.empty()) lText += ", ";
+            lText += std::to_string(lDifference) + ": " + std::to_string(lCount);
+        }
+        lLine(("  " + std::string(lClass) + ":").c_str(), lText);
+    }
     lLine("largest equals:", ValueAt(aSummary, aSummary.MaxEquals, aSummary.MaxEqualsPrime));
     lLine("largest siblings:", ValueAt(aSummary, aSummary.MaxSiblings, aSummary.MaxSiblingsPrime));
     if (!aSummary.HasOptimum) {
@@ -249,6 +159,24 @@ std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRang
         s += "\"" + std::to_string(lDifference) + "\":" + std::to_string(lCount);
     }
     s += "}";
+    s += ",\"difference_by_parity_and_two\":{";
+    lFirst = true;
+    for (const char* lClass : kParityAndTwo) {
+        if (!lFirst) s += ',';
+        lFirst = false;
+        s += "\"" + std::string(lClass) + "\":{";
+        const auto lIt = aSummary.DifferenceByParityAndTwo.find(lClass);
+        if (lIt != aSummary.DifferenceByParityAndTwo.end()) {
+            bool lFirstCount = true;
+            for (const auto& [lDifference, lCount] : lIt->second) {
+                if (!lFirstCount) s += ',';
+                lFirstCount = false;
+                s += "\"" + std::to_string(lDifference) + "\":" + std::to_string(lCount);
+            }
+        }
+        s += "}";
+    }
+    s += "}";
     s += ",\"largest_equals\":" + std::to_string(aSummary.MaxEquals);
     s += ",\"largest_equals_prime\":" + lPrime(aSummary.MaxEqualsPrime);
     s += ",\"largest_siblings\":" + std::to_string(aSummary.MaxSiblings);
@@ -270,20 +198,23 @@ std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRang
 }
 
 int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
-    // SIGINT blocked before any thread starts: it waits for the watcher.
+    // SIGINT blocked before any thread starts: it waits for the watcher,
+    // which takes a Ctrl-C from here on. One while the list is read stops
+    // the survey before its first row.
     TInterruptGuard lGuard;
-    survey::TRange lRange;
-    lRange.Kind = aOptions.RangeKind;
-    lRange.Count = aOptions.RangeKind == survey::TRange::TKind::Count ? aOptions.Limit : 0;
-    lRange.Below = aOptions.RangeKind == survey::TRange::TKind::Below ? aOptions.Limit : 0;
-    if (aOptions.RangeKind == survey::TRange::TKind::List) lRange.List = LoadList(aOptions.FromFile);
-    const std::string lRangeText = RangeText(aOptions);
+    std::stop_source lStop;
+    TInterruptWatcher lWatcher(lStop);
+    const survey::TRange lRange = survey::ResolveRange(aOptions.Survey);
+    const std::string lRangeText = survey::RangeName(lRange);
 
-    // The file opens after the list is read: it may be the list itself.
+    // The file opens after the list is read: it may be the list itself. A
+    // regular file is written beside it and takes its place at the end.
     std::optional<TOutputFile> lCsv;
     if (!aOptions.CsvFile.empty()) {
-        lCsv.emplace(aOptions.CsvFile);
-        lCsv->Write(kCsvHeader);
+        lCsv.emplace(aOptions.CsvFile, lStop.get_token());
+        // The header at once: a reader sees the survey has begun.
+        lCsv->Write(survey::kCsvHeader);
+        lCsv->Flush();
     }
     // With the rows on standard output, the summary goes to standard error;
     // the rows on a terminal stand for the progress line.
@@ -292,7 +223,6 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     const bool lProgressShown = ::isatty(STDERR_FILENO) == 1 && !(lRowsOut && ::isatty(STDOUT_FILENO) == 1);
     TProgressLine lProgress(lProgressShown ? stderr : nullptr, Printable(lRangeText));
 
-    std::stop_source lStop;
     std::exception_ptr lWriteError;
     survey::TCallbacks lCallbacks;
     if (lCsv) {
@@ -300,30 +230,48 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
         lCallbacks.Row = [&](const survey::TRow& aRow) {
             if (lWriteError) return;
             try {
-                lCsv->Commit(FormatCsvRow(aRow, lCsv->Reserve(kCsvRowMax)));
+                lCsv->Commit(survey::FormatCsvRow(aRow, lCsv->Reserve(survey::kCsvRowMax)));
             } catch (...) {
                 lWriteError = std::current_exception();
                 lStop.request_stop();
             }
         };
     }
-    lCallbacks.Progress = [&lProgress](uint64_t aDone, uint64_t aTotal) { lProgress.Show(aDone, aTotal); };
+    lCallbacks.Status = [&lProgress](const survey::TStatus& aStatus) { lProgress.Show(aStatus); };
 
-    survey::TSummary lSummary;
-    bool lInterrupted;
-    {
-        TInterruptWatcher lWatcher(lStop);
-        lSummary = aSurvey(lRange, lCallbacks, lStop.get_token());
-        lInterrupted = lWatcher.Interrupted();
-    }
+    const survey::TSummary lSummary = aSurvey(lRange, lCallbacks, lStop.get_token());
     lProgress.End();
-    if (lWriteError) std::rethrow_exception(lWriteError);
-    if (lCsv) lCsv->Close();
+    // A reader that stopped reading is given up a second after Ctrl-C: the
+    // rows it took stay, the rest are not written.
+    bool lStalled = false;
+    auto lTakeStall = [&](const std::exception_ptr& aError) {
+        try {
+            std::rethrow_exception(aError);
+        } catch (const EStalled&) {
+            if (!lWatcher.Interrupted()) throw;
+            lStalled = true;
+        }
+    };
+    if (lWriteError) lTakeStall(lWriteError);
+    if (lCsv && !lStalled) {
+        try {
+            lCsv->Close();
+        } catch (const EStalled&) {
+            lTakeStall(std::current_exception());
+        }
+    }
 
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary, lRangeText) : SummaryText(lSummary, lRangeText));
     FinishStandardOutput();
-    if (!lInterrupted) return 0;
-    ReportInterrupted(lSummary.Count, lSummary.Total);
+    if (!lWatcher.Interrupted()) return 0;
+    if (lStalled) {
+        const uint64_t lLines = lCsv->LinesWritten();
+        std::fprintf(stderr, "Interrupted: %llu of %llu primes analysed; %s took only the first %llu rows.\n",
+                     static_cast<unsigned long long>(lSummary.Count), static_cast<unsigned long long>(lSummary.Total),
+                     Printable(lCsv->Name()).c_str(), static_cast<unsigned long long>(lLines > 0 ? lLines - 1 : 0));
+    } else {
+        ReportInterrupted(lSummary.Count, lSummary.Total);
+    }
     return kInterruptedStatus;
 }
 
@@ -338,7 +286,7 @@ int RunPartition(uint64_t aPrime) {
             std::fwrite(lNumber, 1, static_cast<size_t>(lEnd - lNumber), stdout);
         }
         std::putchar('\n');
-        if (std::ferror(stdout)) RaiseFileError("write", "standard output", errno);
+        if (std::ferror(stdout)) throw EFileError("write", "standard output", errno);
     };
     auto lSplit = [&lPan](const char* aName, const survey::TPan& aUpper, const survey::TPan& aLower) {
         std::printf("%s, difference %lld\n", aName, static_cast<long long>(aUpper.Sum - aLower.Sum));

@@ -2,7 +2,6 @@
 // summary as text or JSON, and the pans of a partition.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -24,12 +23,6 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey);
 
 // "quillomar-cli partition PRIME".
 int RunPartition(uint64_t aPrime);
-
-// The CSV header line, and one row written to aOut (room for kCsvRowMax
-// bytes); each ends in LF. Returns the length of the row.
-inline constexpr std::string_view kCsvHeader = "index,prime,difference,equals,two,siblings,optimum\n";
-inline constexpr size_t kCsvRowMax = 6 * 21 + 8;
-size_t FormatCsvRow(const survey::TRow& aRow, char* aOut);
 
 // The summary of a survey of aRange, as lines of text or as one JSON object
 // on one line.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "Csv.h"
 #include "Files.h"
 
 namespace quillomar::surveywin {
@@ -50,12 +51,8 @@ void ExportSvg(QWidget* aView, const QString& aPath, const QString& aTitle) {
 }
 
 std::string CsvOf(const std::vector<survey::TRow>& aRows) {
-    std::string lText = "index,prime,difference,equals,two,siblings,optimum\n";
-    for (const survey::TRow& r : aRows) {
-        lText += std::to_string(r.Index) + ',' + std::to_string(r.Prime) + ',' + std::to_string(r.Difference) + ',' +
-                 std::to_string(r.Equals) + ',' + r.Two + ',' + std::to_string(r.Siblings) + ',' +
-                 (r.Optimum == survey::kNoOptimum ? std::string() : std::to_string(r.Optimum)) + '\n';
-    }
+    std::string lText(survey::kCsvHeader);
+    for (const survey::TRow& r : aRows) lText += survey::CsvRow(r);
     return lText;
 }
 

@@ -1,31 +1,31 @@
 // The files the survey window reads and writes on a user's word: the list of
-// a chosen folder and the exported pictures and rows. Errors are
-// ESurveyFileError, whose message names the file.
+// a survey and the exported pictures and rows. A list's errors are
+// ESurveyFileError, whose message names the file; a written file's errors
+// are EFileError ("Cannot write FILE: ...").
 #pragma once
 
-#include <cstdint>
-#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "Errors.h"
+#include "Range.h"
 
 namespace quillomar::surveywin {
 
-class ESurveyFileError : public std::runtime_error {
+class ESurveyFileError : public Exception {
 public:
     ESurveyFileError(const std::string& aPath, const std::string& aMessage);
 };
 
-// The largest list file read: its numbers are held in memory.
-inline constexpr uint64_t kMaxListFileBytes = 256ull << 20;
+// The range to survey, a --from list read by the survey's rules with its
+// messages, named after the file (ESurveyFileError). A stop request ends
+// the reading early.
+survey::TRange LoadRange(const TRangeSpec& aSpec, std::stop_token aStop = {});
 
-// The numbers of aFile, read by the analysis' loader with its messages. A
-// file that is not a regular one (a pipe, a device) or is larger than
-// kMaxListFileBytes is refused before it is opened for reading.
-std::vector<int32_t> LoadList(const std::string& aFile);
-
-// Writes aBytes to aPath: never through a link, never into anything but a
-// regular file, replacing what it held.
+// Writes aBytes to aPath beside it and renames them into place: never
+// through a link, never into anything but a regular file, and the file
+// keeps what it held when the writing fails (TReplacingFile).
 void WriteFileSafely(const std::string& aPath, std::string_view aBytes);
 
 }  // namespace quillomar::surveywin

@@ -1,49 +1,36 @@
 // What a survey covers, as the window's controls and the command line give
-// it, and the command line itself.
+// it, and the command line itself. The range options and their parsing are
+// the survey's own (survey/Options.h).
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Options.h"
 #include "Survey.h"
 
 namespace quillomar::surveywin {
 
 // A command line or a field that does not parse.
-class EUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using EUsageError = survey::EUsage;
 
-struct TRangeSpec {
-    enum class TKind { Count, Below, File };
-    TKind Kind = TKind::Count;
-    uint64_t Number = 0;  // Count, Below
-    std::string File;     // File: a primes.txt
-};
-
-// A whole positive decimal number that 64 bits hold; aWhat names it in the
-// error.
-uint64_t ParsePositive(const std::string& aText, const std::string& aWhat);
-
-// The survey's range; a File is read here (ESurveyFileError).
-survey::TRange Resolve(const TRangeSpec& aSpec);
+// The range and how the survey runs; a --from list is read when the survey
+// starts.
+using TRangeSpec = survey::TSurveyOptions;
 
 inline constexpr int kMaxPatternRows = 4000;
 inline constexpr int kDefaultPatternRows = 500;
 
 struct TCommandLine {
-    std::optional<TRangeSpec> Range;
-    std::string ExportDirectory;  // non-empty: export the charts and end
+    std::optional<TRangeSpec> Range;  // the survey's options, when any was given
+    std::string ExportDirectory;      // non-empty: export the charts and end
     int PatternRows = kDefaultPatternRows;
 };
 
 // aArguments without the program name. EUsageError when it does not parse.
 TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments);
 
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace quillomar::surveywin

@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+
+#include "TemporaryDirectory.h"
 
 namespace quillomar::surveywin {
 
@@ -26,7 +27,7 @@ constexpr size_t kPendingRecords = 4096;
 // unlinked at once.
 int OpenUnnamed(const std::string& aDirectory) {
     std::string lDirectory = aDirectory;
-    if (lDirectory.empty()) lDirectory = std::filesystem::temp_directory_path().string();
+    if (lDirectory.empty()) lDirectory = TemporaryDirectory();
     int lFd = ::open(lDirectory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (lFd >= 0) return lFd;
     std::string lTemplate = lDirectory + "/quillomar-survey-rows-XXXXXX";

@@ -20,8 +20,7 @@ namespace quillomar::surveywin {
 
 class TRowStore {
 public:
-    // The file lives in aDirectory (the system's temporary directory when
-    // empty) and has no name: it goes when the store goes.
+    // The file lives in aDirectory (TemporaryDirectory() when empty) and has no name: it goes when the store goes.
     explicit TRowStore(const std::string& aDirectory = {});
     ~TRowStore();
     TRowStore(const TRowStore&) = delete;

@@ -1,6 +1,7 @@
 #include "RowTableModel.h"
 
 #include "Captions.h"
+#include "Errors.h"
 
 namespace quillomar::surveywin {
 
@@ -13,6 +14,7 @@ void TRowTableModel::SetSink(std::shared_ptr<const TSurveySink> aSink) {
     fPage = 0;
     fBlockFirst = UINT64_MAX;
     fBlock.clear();
+    fErrorShown = false;
     endResetModel();
     Refresh();
 }
@@ -78,7 +80,16 @@ QVariant TRowTableModel::data(const QModelIndex& aIndex, int aRole) const {
         return aIndex.column() == 4 ? int(Qt::AlignCenter) : int(Qt::AlignRight | Qt::AlignVCenter);
     }
     if (aRole != Qt::DisplayRole) return {};
-    const survey::TRow& r = Row(aIndex.row());
+    const survey::TRow* lRow = nullptr;
+    try {
+        lRow = &Row(aIndex.row());
+    } catch (const std::exception& e) {
+        fBlockFirst = UINT64_MAX;
+        if (!fErrorShown && fOnError) fOnError(QString::fromStdString(MessageOf(e)));
+        fErrorShown = true;
+        return {};
+    }
+    const survey::TRow& r = *lRow;
     switch (aIndex.column()) {
         case 0: return QString::number(r.Index);
         case 1: return QString::number(r.Prime);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,10 @@ public:
     static constexpr uint64_t kPageRows = 100000;
 
     explicit TRowTableModel(QObject* aParent);
+
+    // Called (once per sink) when a row cannot be read: the table then
+    // shows it empty.
+    void SetErrorHandler(std::function<void(const QString&)> aHandler) { fOnError = std::move(aHandler); }
 
     // A new survey's sink (or none).
     void SetSink(std::shared_ptr<const TSurveySink> aSink);
@@ -42,6 +47,8 @@ private:
     const survey::TRow& Row(int aRow) const;
 
     static constexpr uint64_t kBlockRows = 256;
+    std::function<void(const QString&)> fOnError;
+    mutable bool fErrorShown = false;
     std::shared_ptr<const TSurveySink> fSink;
     uint64_t fTotal = 0;
     uint64_t fPage = 0;

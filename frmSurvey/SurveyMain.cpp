@@ -10,11 +10,20 @@
 #include <vector>
 
 #include "Charts.h"
+#include "Errors.h"
+#include "Escape.h"
 #include "Export.h"
 #include "Files.h"
 #include "frmSurvey.h"
 
 namespace quillomar::surveywin {
+
+namespace {
+
+// A message on standard error whole, NULs and all.
+void PutError(const std::string& aText) { std::fwrite(aText.data(), 1, aText.size(), stderr); }
+
+}  // namespace
 
 void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, int aPatternRows,
                   const std::string& aDirectory) {
@@ -28,7 +37,7 @@ void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, int 
     TSurveySink lSink(aPatternRows);
     TSurveyProgress lProgress;
     const TSurveyOutcome lOutcome = RunSurvey(aSurvey, aRange, lSink, lProgress, {});
-    if (lOutcome.Failed) throw std::runtime_error(lOutcome.Error);
+    if (lOutcome.Failed) throw Exception(lOutcome.Error);
 
     QWidget lHolder;
     TSurveyCharts lCharts(&lHolder);
@@ -54,7 +63,7 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
     try {
         lLine = ParseCommandLine(std::vector<std::string>(aArgv + 1, aArgv + aArgc));
     } catch (const EUsageError& e) {
-        std::fprintf(stderr, "quillomar-survey: %s\n%s", e.what(), UsageText());
+        PutError("quillomar-survey: " + Printable(e.what()) + "\n" + UsageText());
         return 2;
     }
     if (!lLine.ExportDirectory.empty()) {
@@ -64,7 +73,7 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
         try {
             ExportCharts(aSurvey, *lLine.Range, lLine.PatternRows, lLine.ExportDirectory);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quillomar-survey: %s\n", e.what());
+            PutError("quillomar-survey: " + Printable(ErrorBoxText(MessageOf(e))) + "\n");
             return 1;
         }
         return 0;

@@ -5,6 +5,9 @@
 #include <exception>
 #include <vector>
 
+#include "Errors.h"
+#include "Files.h"
+
 namespace quillomar::surveywin {
 
 namespace {
@@ -40,14 +43,14 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
         }
     };
     try {
-        const survey::TRange lRange = Resolve(aRange);
+        const survey::TRange lRange = LoadRange(aRange, aStop);
         aSink.Begin(FirstValue(lRange));
         lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
         aSink.Add(lBatch);
         lBatch.clear();
     } catch (const std::exception& e) {
         lOutcome.Failed = true;
-        lOutcome.Error = e.what();
+        lOutcome.Error = MessageOf(e);
     } catch (...) {
         lOutcome.Failed = true;
         lOutcome.Error = "unknown error";
@@ -58,7 +61,7 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     } catch (const std::exception& e) {
         if (!lOutcome.Failed) {
             lOutcome.Failed = true;
-            lOutcome.Error = e.what();
+            lOutcome.Error = MessageOf(e);
         }
     }
     return lOutcome;

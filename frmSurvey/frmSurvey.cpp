@@ -22,6 +22,7 @@
 
 #include "Captions.h"
 #include "Export.h"
+#include "Errors.h"
 #include "Files.h"
 
 namespace quillomar::surveywin {
@@ -63,6 +64,15 @@ TFormSurvey::TFormSurvey(TSurveyFunction aSurvey, QWidget* aParent)
                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     };
     BuildControls();
+    // What a label shows may come from a user's file (a list's name, a bad
+    // piece of it): plain text, never markup.
+    for (QLabel* lLabel : findChildren<QLabel*>()) lLabel->setTextFormat(Qt::PlainText);
+    // A row that cannot be read (its file cut short from outside, a disk
+    // error) is shown empty and the error in the status line, once.
+    fModel->SetErrorHandler([this](const QString& aError) {
+        QMetaObject::invokeMethod(this, [this, aError] { ShowStatus(Captions::Error(aError), true); },
+                                  Qt::QueuedConnection);
+    });
     fTimer.setInterval(kTickMs);
     connect(&fTimer, &QTimer::timeout, this, [this] { OnTick(); });
     // Ctrl+Q closes the window, a survey in progress included.
@@ -233,20 +243,23 @@ QWidget* TFormSurvey::BuildRowsTab() {
 }
 
 void TFormSurvey::SetRange(const TRangeSpec& aRange) {
-    switch (aRange.Kind) {
-        case TRangeSpec::TKind::Count:
+    // The options besides the range go with every survey started here.
+    fOptions = aRange;
+    if (aRange.RangesGiven == 0) return;
+    switch (aRange.Range.Kind) {
+        case survey::TRange::TKind::Count:
             fRbCount->setChecked(true);
-            fEdtCount->setText(QString::number(aRange.Number));
+            fEdtCount->setText(QString::number(aRange.Range.Count));
             break;
-        case TRangeSpec::TKind::Below:
+        case survey::TRange::TKind::Below:
             fRbBelow->setChecked(true);
-            fEdtBelow->setText(QString::number(aRange.Number));
+            fEdtBelow->setText(QString::number(aRange.Range.Below));
             break;
-        case TRangeSpec::TKind::File: {
+        case survey::TRange::TKind::List:
+            // The file itself: the field takes a folder or a file.
             fRbFolder->setChecked(true);
-            fEdtFolder->setText(QFileInfo(QString::fromStdString(aRange.File)).path());
+            fEdtFolder->setText(QString::fromStdString(aRange.From));
             break;
-        }
     }
 }
 
@@ -255,18 +268,23 @@ void TFormSurvey::SetPatternRows(int aRows) {
 }
 
 TRangeSpec TFormSurvey::RangeFromControls() const {
-    TRangeSpec lRange;
+    TRangeSpec lRange = fOptions;
+    lRange.RangesGiven = 0;
     if (fRbFolder->isChecked()) {
-        const QString lFolder = fEdtFolder->text().trimmed();
-        if (lFolder.isEmpty()) throw EUsageError(Captions::NoFolder().toStdString());
-        lRange.Kind = TRangeSpec::TKind::File;
-        lRange.File = QDir(lFolder).filePath(QStringLiteral("primes.txt")).toStdString();
-    } else if (fRbBelow->isChecked()) {
-        lRange.Kind = TRangeSpec::TKind::Below;
-        lRange.Number = ParsePositive(fEdtBelow->text().trimmed().toStdString(), Captions::Below().toStdString());
+        // A folder's primes.txt, or the file named.
+        const QString lPath = fEdtFolder->text().trimmed();
+        if (lPath.isEmpty()) throw EUsageError(Captions::NoFolder().toStdString());
+        const QString lFile = QFileInfo(lPath).isDir() ? QDir(lPath).filePath(QStringLiteral("primes.txt")) : lPath;
+        survey::ApplySurveyOption(lRange, *survey::FindSurveyOption("--from"), lFile.toStdString());
     } else {
-        lRange.Kind = TRangeSpec::TKind::Count;
-        lRange.Number = ParsePositive(fEdtCount->text().trimmed().toStdString(), Captions::Count().toStdString());
+        const bool lBelow = fRbBelow->isChecked();
+        const QLineEdit* lField = lBelow ? fEdtBelow : fEdtCount;
+        const uint64_t lNumber = survey::ParseWholeNumber(lField->text().trimmed().toStdString(),
+                                                          (lBelow ? Captions::Below() : Captions::Count()).toStdString(),
+                                                          1, UINT64_MAX);
+        lRange.Range.Kind = lBelow ? survey::TRange::TKind::Below : survey::TRange::TKind::Count;
+        (lBelow ? lRange.Range.Below : lRange.Range.Count) = lNumber;
+        lRange.RangesGiven = 1;
     }
     return lRange;
 }
@@ -292,7 +310,7 @@ void TFormSurvey::btnStartClick() {
         lRange = RangeFromControls();
         fSink = std::make_shared<TSurveySink>(fSpnPattern->value());
     } catch (const std::exception& e) {
-        ShowStatus(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowStatus(Captions::Error(QString::fromStdString(MessageOf(e))), true);
         return;
     }
     fSummary = {};
@@ -302,7 +320,7 @@ void TFormSurvey::btnStartClick() {
     UpdatePage();
     fBarProgress->setValue(0);
     fLblProgress->clear();
-    ShowStatus(lRange.Kind == TRangeSpec::TKind::File ? Captions::Loading() : Captions::Running(), false);
+    ShowStatus(lRange.Range.Kind == survey::TRange::TKind::List ? Captions::Loading() : Captions::Running(), false);
     SetRunning(true);
     fAwaitingEnd = true;
     fTicks = 0;
@@ -356,6 +374,9 @@ void TFormSurvey::OnSurveyEnded(const TSurveyOutcome& aOutcome) {
     const uint64_t lRows = fSink->Rows();
     if (aOutcome.Failed) {
         ShowStatus(Captions::Error(QString::fromStdString(aOutcome.Error)), true);
+        // Nothing runs any more: no share of work, no time left.
+        fBarProgress->setValue(0);
+        fLblProgress->clear();
     } else {
         const survey::TSummary& r = aOutcome.Summary;
         QString lText = r.Stopped ? Captions::Stopped(lRows, r.Total) : Captions::Done(lRows, r.Seconds);
@@ -394,7 +415,7 @@ void TFormSurvey::ExportChart(size_t aChart, bool aSvg) {
         else ExportPng(fCharts->View(aChart), lPath);
         ShowStatus(Captions::Saved(lPath), false);
     } catch (const std::exception& e) {
-        ShowStatus(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowStatus(Captions::Error(QString::fromStdString(MessageOf(e))), true);
     }
 }
 
@@ -405,7 +426,7 @@ void TFormSurvey::ExportRows() {
         WriteFileSafely(lPath.toStdString(), CsvOf(fModel->PageRows()));
         ShowStatus(Captions::Saved(lPath), false);
     } catch (const std::exception& e) {
-        ShowStatus(Captions::Error(QString::fromStdString(e.what())), true);
+        ShowStatus(Captions::Error(QString::fromStdString(MessageOf(e))), true);
     }
 }
 
@@ -413,7 +434,13 @@ void TFormSurvey::JumpToPrime() {
     const QString lText = fEdtJump->text().trimmed();
     bool lOk = false;
     const qlonglong lPrime = lText.toLongLong(&lOk);
-    const std::optional<uint64_t> lPosition = lOk && fSink ? fSink->Find(lPrime) : std::nullopt;
+    std::optional<uint64_t> lPosition;
+    try {
+        if (lOk && fSink) lPosition = fSink->Find(lPrime);
+    } catch (const std::exception& e) {
+        ShowStatus(Captions::Error(QString::fromStdString(MessageOf(e))), true);
+        return;
+    }
     if (!lPosition) {
         ShowStatus(Captions::NotFound(lText), true);
         return;

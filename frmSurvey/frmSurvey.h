@@ -41,7 +41,8 @@ public:
     void SetSaveFileChooser(TSaveFileChooser aChooser) { fChooseSaveFile = std::move(aChooser); }
     void SetFolderChooser(TFolderChooser aChooser) { fChooseFolder = std::move(aChooser); }
 
-    // Presets the range controls.
+    // Presets the range controls, and the options every survey started
+    // here takes (threads, rows, checkpoint).
     void SetRange(const TRangeSpec& aRange);
     void SetPatternRows(int aRows);
 
@@ -82,6 +83,7 @@ private:
     void JumpToPrime();
     void ShowStatus(const QString& aText, bool aError);
 
+    TRangeSpec fOptions;
     TSaveFileChooser fChooseSaveFile;
     TFolderChooser fChooseFolder;
 

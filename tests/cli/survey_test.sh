@@ -126,8 +126,8 @@ call survey --from "$name" --json
 check "odd name: JSON range" '{"range":"q\"b\\c\u0001\ufffd.txt",' "$(grep -o '^{"range":"[^,]*,' out.txt)"
 check "odd name: JSON parses" 14 "$(python3 -c 'import json, sys; print(json.load(sys.stdin)["analysed"])' < out.txt)"
 call survey --from "$name"
-check "odd name: no control character in the summary" 'range:                  q"b\c\x01' \
-    "$(head -n1 out.txt | cut -c1-33)"
+check "odd name: no control character in the summary" 'range:                  q"b\\c\x01\xff.txt' \
+    "$(head -n1 out.txt)"
 
 # --- Rows on standard output: the summary goes to standard error.
 call survey --count 15 --csv -
@@ -146,6 +146,8 @@ check "--below as --count" "$(cat count.csv)" "$(cat below.csv)"
 check "--from as --count" "$(cat count.csv)" "$(cat from.csv)"
 check "optimum is the parity of the sum" "" \
     "$(csv_rows count.csv | awk -F, 'BEGIN { s = 2 } { s += $2; if ($7 != s % 2) print }')"
+call survey --count 1
+check "one prime is named so" "range:                  the first prime" "$(head -n1 out.txt)"
 call survey --below 3 --csv -
 check "one prime: no rows" "index,prime,difference,equals,two,siblings,optimum" "$(cat out.txt)"
 check "one prime: 0 of 0" "primes analysed:        0 of 0" "$(grep '^primes analysed:' err.txt)"
@@ -214,24 +216,9 @@ for prime in 47 1021 7919; do
     check "partition $prime optimum" "$(echo "$row" | cut -d, -f7)" "$optimal"
 done
 
-# --- The CSV file: never through a link, never waiting on a FIFO, only a
-# regular file truncated, a failed write an error naming the file.
-echo keep > target.txt
-ln -s target.txt link.csv
-mkfifo lonely.fifo
-mkdir folder
-while IFS='|' read -r name message; do
-    call survey --count 15 --csv "$name"
-    check "csv '$name' status" 1 "$status"
-    check "csv '$name' message" "$message" "$(cat err.txt)"
-    check "csv '$name' prints no summary" "" "$(cat out.txt)"
-done <<'TABLE'
-link.csv|Cannot open link.csv: it is a symbolic link.
-lonely.fifo|Cannot open lonely.fifo: a FIFO with no reader.
-folder|Cannot open folder: Is a directory.
-/dev/full|Cannot write /dev/full: No space left on device.
-TABLE
-check "the link's target is untouched" keep "$(cat target.txt)"
+# --- The CSV file (the hostile cases are in hostile_test.sh): a longer file
+# is replaced whole, a device and a FIFO with a reader are written as they
+# are.
 seq 100000 > long.csv
 call survey --count 15 --csv long.csv
 check "a longer file is truncated" "$(cat rows.csv)" "$(cat long.csv)"
@@ -246,11 +233,6 @@ check "a FIFO with a reader: status" 0 "$status"
 timeout 60 head -c "$(wc -c < rows.csv)" <&4 > from-fifo.csv
 exec 4>&-
 check "a FIFO with a reader gets the rows" "$(cat rows.csv)" "$(cat from-fifo.csv)"
-# A write that fails while the survey goes on stops it.
-call survey --count 1000000 --csv /dev/full
-check "a full disk during the survey: status" 1 "$status"
-check "a full disk during the survey: message" "Cannot write /dev/full: No space left on device." "$(cat err.txt)"
-check "a full disk during the survey: no summary" "" "$(cat out.txt)"
 "$CLI" survey --count 15 > /dev/full 2> err.txt
 check "summary to a full standard output status" 1 $?
 check "summary to a full standard output message" "Cannot write standard output: No space left on device." "$(cat err.txt)"

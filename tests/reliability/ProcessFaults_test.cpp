@@ -15,7 +15,10 @@
 namespace quillomar::test {
 namespace {
 
-constexpr int kPrimes = 2000;
+// Long enough that the run, at most a pipe and a buffer (some 300 log lines)
+// ahead of what the test has read, is still going when the fault comes in
+// a quarter of the way.
+constexpr int kPrimes = 1000;
 
 // Runs quillomar-cli run in aDirectory to its end; returns its exit code.
 int RunToEnd(const std::string& aDirectory, const TTempDir& aLogs) {

@@ -49,7 +49,10 @@ std::vector<off_t> Sizes(const std::string& aDirectory) {
 }
 
 TEST(TwoInstances, SecondCliStartedMidRunIsRefusedAndTheFirstFinishesWhole) {
-    constexpr int kPrimes = 3000;
+    // Long enough that the run, at most a pipe and a buffer (some 300 log
+    // lines) ahead of what the test has read, is still going at the last
+    // attempt, half way through.
+    constexpr int kPrimes = 2000;
     constexpr int kAttempts = 4;
     const std::string lPrimes = PrimesText(kPrimes);
     TTempDir lLogs, lReference, lDir;

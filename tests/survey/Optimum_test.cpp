@@ -7,7 +7,7 @@
 #include <primesieve.hpp>
 
 #include "BalanceStep.h"
-#include "Reference.h"
+#include "ReferenceSurvey.h"
 #include "SmallSplit.h"
 #include "Survey.h"
 

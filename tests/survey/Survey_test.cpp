@@ -19,9 +19,9 @@
 
 #include "Analysis.h"
 #include "FakeWindow.h"
-#include "Reference.h"
 #include "Checkpoint.h"
 #include "Engine.h"
+#include "ReferenceSurvey.h"
 #include "Values.h"
 #include "TempDir.h"
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QXYSeries>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -19,7 +20,13 @@
 #include <QTableView>
 #include <QValueAxis>
 #include <QXmlStreamReader>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +37,7 @@
 #include "Charts.h"
 #include "Export.h"
 #include "Files.h"
+#include "Options.h"
 #include "Range.h"
 #include "ReferenceSurvey.h"
 #include "RowStore.h"
@@ -146,6 +154,25 @@ survey::TRow MakeRow(uint64_t aIndex, int64_t aPrime, int64_t aDifference, uint6
     return r;
 }
 
+// A survey that reports some progress at once and then runs until it is
+// asked to stop: what the window does at a close or a destruction during a
+// survey, without waiting for a real survey to get going.
+TSurveyFunction UntilStopped() {
+    return [](const survey::TRange&, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+        aCallbacks.Row(MakeRow(1, 3, 1, 0, 0));
+        aCallbacks.Progress(1, 2);
+        std::mutex lMutex;
+        std::condition_variable_any lNever;
+        std::unique_lock lLock(lMutex);
+        lNever.wait(lLock, aStop, [] { return false; });
+        survey::TSummary lSummary;
+        lSummary.Count = 1;
+        lSummary.Total = 2;
+        lSummary.Stopped = true;
+        return lSummary;
+    };
+}
+
 void CheckPng(const QString& aPath, QSize aSize) {
     QImage lImage;
     QVERIFY2(lImage.load(aPath, "PNG"), qPrintable(aPath));
@@ -196,6 +223,10 @@ private Q_SLOTS:
     void exportNeverWritesThroughALinkOrIntoAPipe();
     void headlessExportDrawsEveryChart();
     void badFolderNamesTheFile();
+    void fromAFileSurveysThatFile();
+    void userTextIsPlainInEveryLabel();
+    void rowFileCutShortShowsTheErrorAndTheWindowLives();
+    void failedSurveyEndsTheProgressLine();
     void commandLine_data();
     void commandLine();
 };
@@ -210,7 +241,7 @@ void TSurveyWindowTest::chartsHoldTheWorkedRun() {
     std::vector<survey::TRow> lReference;
     survey::TRange lRange;
     lRange.Count = 15;
-    test::ReferenceSurvey(lRange, {[&](const survey::TRow& r) { lReference.push_back(r); }, {}}, {});
+    test::ReferenceSurvey(lRange, {[&](const survey::TRow& r) { lReference.push_back(r); }, {}, {}});
     QCOMPARE(lReference.size(), 14u);
 
     QXYSeries* lMin = Line(f.Window, "equals", "equalsMin");
@@ -467,19 +498,18 @@ void TSurveyWindowTest::stopKeepsWhatWasDone() {
 }
 
 void TSurveyWindowTest::closeDuringSurveyEndsTheWorker() {
-    TWindowFixture f;
-    Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(kLargeCount));
-    Click(f.Window, "btnStart");
-    WaitUntil([&] { return f.Window.Progress().Done.load() > 0; });
-    QVERIFY(f.Window.close());
-    QVERIFY(!f.Window.WorkerRunning());
-    QVERIFY(!f.Window.isVisible());
+    TFormSurvey lWindow(UntilStopped());
+    lWindow.show();
+    Click(lWindow, "btnStart");
+    WaitUntil([&] { return lWindow.Progress().Done.load() > 0; });
+    QVERIFY(lWindow.close());
+    QVERIFY(!lWindow.WorkerRunning());
+    QVERIFY(!lWindow.isVisible());
 }
 
 void TSurveyWindowTest::destroyDuringSurveyEndsTheWorker() {
-    auto lWindow = std::make_unique<TFormSurvey>(LibrarySurvey());
+    auto lWindow = std::make_unique<TFormSurvey>(UntilStopped());
     lWindow->show();
-    Find<QLineEdit>(lWindow.get(), "edtCount")->setText(QString::number(kLargeCount));
     Click(*lWindow, "btnStart");
     WaitUntil([&] { return lWindow->Progress().Done.load() > 0; });
     lWindow.reset();  // the worker's last act posts to a window that is gone
@@ -586,6 +616,27 @@ void TSurveyWindowTest::exportNeverWritesThroughALinkOrIntoAPipe() {
                  qPrintable(f.Status()));
     }
     QCOMPARE(lDir.Read("target.txt"), std::string("keep"));
+    // A write beyond the file size limit fails with its error, and the
+    // file keeps what it held.
+    {
+        lDir.Write("kept.png", "old picture");
+        struct sigaction lIgnore {}, lBefore {};
+        lIgnore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &lIgnore, &lBefore);
+        struct rlimit lLimit {}, lSmall {};
+        ::getrlimit(RLIMIT_FSIZE, &lLimit);
+        lSmall = lLimit;
+        lSmall.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &lSmall);
+        f.NextSaveFile = QString::fromStdString(lDir.File("kept.png"));
+        Click(f.Window, "png_equals");
+        ::setrlimit(RLIMIT_FSIZE, &lLimit);
+        ::sigaction(SIGXFSZ, &lBefore, nullptr);
+        const QString lExpected = QStringLiteral("Cannot write %1: File too large").arg(QString::fromStdString(lDir.File("kept.png")));
+        QVERIFY2(f.Status().contains(lExpected), qPrintable(f.Status()));
+        QCOMPARE(lDir.Read("kept.png"), std::string("old picture"));
+        QVERIFY(!std::filesystem::exists(lDir.File("kept.png.part")));
+    }
     // An existing regular file is replaced whole.
     lDir.Write("old.png", std::string(500000, 'x'));
     f.NextSaveFile = QString::fromStdString(lDir.File("old.png"));
@@ -596,8 +647,7 @@ void TSurveyWindowTest::exportNeverWritesThroughALinkOrIntoAPipe() {
 void TSurveyWindowTest::headlessExportDrawsEveryChart() {
     TTempDir lDir;
     TRangeSpec lRange;
-    lRange.Kind = TRangeSpec::TKind::Count;
-    lRange.Number = 200;
+    survey::ApplySurveyOption(lRange, *survey::FindSurveyOption("--count"), "200");
     const std::string lOut = lDir.File("charts");
     ExportCharts(LibrarySurvey(), lRange, 150, lOut);
     for (const char* lKey : kChartKeys) {
@@ -619,7 +669,7 @@ void TSurveyWindowTest::badFolderNamesTheFile() {
         const char* Setup;  // what primes.txt is
         const char* Message;
     };
-    for (const TCase& c : {TCase{"missing", "The specified file was not found."}, TCase{"pipe", "Not a regular file."},
+    for (const TCase& c : {TCase{"missing", "The specified file was not found."}, TCase{"pipe", "File access denied."},
                            TCase{"text", "is not a valid integer value"}}) {
         std::filesystem::remove(lDir.File("primes.txt"));
         if (std::string(c.Setup) == "pipe") QCOMPARE(::mkfifo(lDir.File("primes.txt").c_str(), 0600), 0);
@@ -638,6 +688,96 @@ void TSurveyWindowTest::badFolderNamesTheFile() {
     QVERIFY2(f.Status().startsWith(QStringLiteral("Błąd")), qPrintable(f.Status()));
 }
 
+void TSurveyWindowTest::fromAFileSurveysThatFile() {
+    // --from names a file, not its folder: Start surveys that file. A folder
+    // in the field means its primes.txt.
+    TTempDir lDir;
+    lDir.Write("list.txt", "2 3 5 7 11 13\n");
+    lDir.Write("primes.txt", "2 3 5\n");
+    TWindowFixture f;
+    TRangeSpec lRange;
+    survey::ApplySurveyOption(lRange, *survey::FindSurveyOption("--from"), lDir.File("list.txt"));
+    f.Window.SetRange(lRange);
+    f.StartAndWait();
+    QCOMPARE(f.Window.LastSummary().Total, 5u);
+    QCOMPARE(f.Window.LastSummary().Range, lDir.File("list.txt"));
+    Find<QLineEdit>(&f.Window, "edtFolder")->setText(QString::fromStdString(lDir.Path()));
+    f.StartAndWait();
+    QCOMPARE(f.Window.LastSummary().Total, 2u);
+    QCOMPARE(f.Window.LastSummary().Range, lDir.File("primes.txt"));
+}
+
+void TSurveyWindowTest::userTextIsPlainInEveryLabel() {
+    TTempDir lDir;
+    const std::string lMarkup = "<h1><b>2</b></h1>";
+    lDir.Write("primes.txt", "2 3 " + lMarkup + "\n");
+    TWindowFixture f;
+    Find<QRadioButton>(&f.Window, "rbFolder")->setChecked(true);
+    Find<QLineEdit>(&f.Window, "edtFolder")->setText(QString::fromStdString(lDir.Path()));
+    f.StartAndWait();
+    QVERIFY2(f.Status().contains(QString::fromStdString(lMarkup)), qPrintable(f.Status()));
+    for (QLabel* lLabel : f.Window.findChildren<QLabel*>()) {
+        QVERIFY2(lLabel->textFormat() == Qt::PlainText, qPrintable(lLabel->text()));
+    }
+}
+
+void TSurveyWindowTest::rowFileCutShortShowsTheErrorAndTheWindowLives() {
+    // The rows go to an unnamed file in TMPDIR; cut short from outside
+    // (through /proc), a page never read before cannot be read back.
+    TTempDir lDir;
+    const QByteArray lTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(lDir.Path()));
+    TWindowFixture f;
+    f.SurveyCount(TRowTableModel::kPageRows * 2 + 10);
+    qputenv("TMPDIR", lTmpdir);
+    int lCut = 0;
+    for (const auto& lEntry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code lError;
+        const std::string lTarget = std::filesystem::read_symlink(lEntry.path(), lError).string();
+        if (!lError && lTarget.starts_with(lDir.Path() + "/")) {
+            QCOMPARE(::ftruncate(std::stoi(lEntry.path().filename().string()), 0), 0);
+            ++lCut;
+        }
+    }
+    QCOMPARE(lCut, 1);
+    TRowTableModel& lModel = f.Window.RowModel();
+    lModel.ShowPage(2);
+    QVERIFY(!lModel.index(0, 1).data().isValid());
+    WaitUntil([&] { return f.Status().startsWith(QStringLiteral("Błąd")); });
+    QVERIFY2(f.Status().contains(QStringLiteral("cut short")), qPrintable(f.Status()));
+    // Jumping to a prime reads the file too: the error, not an end.
+    Find<QLineEdit>(&f.Window, "edtJump")->setText(QStringLiteral("7"));
+    Click(f.Window, "btnJump");
+    QVERIFY2(f.Status().startsWith(QStringLiteral("Błąd")), qPrintable(f.Status()));
+    // The window lives: another survey runs to its end.
+    f.SurveyCount(15);
+    QCOMPARE(f.Window.LastSummary().Count, 14u);
+    QCOMPARE(lModel.index(0, 1).data().toString(), QStringLiteral("3"));
+}
+
+void TSurveyWindowTest::failedSurveyEndsTheProgressLine() {
+    // A survey that fails part way (a full temporary disk, say): the error
+    // in the status line, and the progress line at an end, not at the share
+    // and time left it had.
+    TFormSurvey lWindow([](const survey::TRange&, const survey::TCallbacks& aCallbacks, std::stop_token) {
+        for (uint64_t i = 1; i <= 5; ++i) {
+            aCallbacks.Row(MakeRow(i, int64_t(2 * i + 1), 1, 0, 0));
+            aCallbacks.Progress(i, 8);
+        }
+        throw std::system_error(ENOSPC, std::generic_category(), "temporary file for the survey rows");
+        return survey::TSummary();
+    });
+    lWindow.show();
+    QSignalSpy lEnded(&lWindow, &TFormSurvey::surveyEnded);
+    Click(lWindow, "btnStart");
+    WaitUntil([&] { return lEnded.count() > 0; });
+    QVERIFY(Find<QLabel>(&lWindow, "lblStatus")->text().startsWith(QStringLiteral("Błąd")));
+    QCOMPARE(Find<QLabel>(&lWindow, "lblProgress")->text(), QString());
+    QCOMPARE(Find<QProgressBar>(&lWindow, "barProgress")->value(), 0);
+    QVERIFY(Find<QPushButton>(&lWindow, "btnStart")->isEnabled());
+    QCOMPARE(lWindow.Sink()->Rows(), 5u);
+}
+
 void TSurveyWindowTest::commandLine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");  // empty: parses
@@ -650,15 +790,22 @@ void TSurveyWindowTest::commandLine_data() {
                                    << 4000;
     QTest::newRow("from, no picture") << QStringList{"--from", "p.txt", "--pattern", "0", "--export", "d"} << "" << "d"
                                       << 0;
-    QTest::newRow("zero") << QStringList{"--count", "0"} << "--count must be" << "" << 0;
-    QTest::newRow("negative") << QStringList{"--below", "-3"} << "--below must be" << "" << 0;
-    QTest::newRow("plus sign") << QStringList{"--count", "+3"} << "--count must be" << "" << 0;
-    QTest::newRow("not a number") << QStringList{"--count", "12x"} << "--count must be" << "" << 0;
-    QTest::newRow("beyond 64 bits") << QStringList{"--count", "18446744073709551616"} << "--count must be" << "" << 0;
+    QTest::newRow("the survey's options") << QStringList{"--count", "9", "--threads", "2", "--rows", "2:5"} << "" << ""
+                                          << kDefaultPatternRows;
+    QTest::newRow("zero") << QStringList{"--count", "0"} << "COUNT must be a whole number from 1" << "" << 0;
+    QTest::newRow("negative") << QStringList{"--below", "-3"} << "NUMBER must be" << "" << 0;
+    QTest::newRow("plus sign") << QStringList{"--count", "+3"} << "COUNT must be" << "" << 0;
+    QTest::newRow("not a number") << QStringList{"--count", "12x"} << "COUNT must be" << "" << 0;
+    QTest::newRow("beyond 64 bits") << QStringList{"--count", "18446744073709551616"} << "COUNT must be" << "" << 0;
     QTest::newRow("no value") << QStringList{"--count"} << "needs a value" << "" << 0;
-    QTest::newRow("two ranges") << QStringList{"--count", "5", "--below", "9"} << "only one" << "" << 0;
-    QTest::newRow("export alone") << QStringList{"--export", "d"} << "needs --count" << "" << 0;
-    QTest::newRow("pattern too large") << QStringList{"--count", "5", "--pattern", "4001"} << "at most 4000" << "" << 0;
+    QTest::newRow("two ranges") << QStringList{"--count", "5", "--below", "9"} << "exactly one" << "" << 0;
+    QTest::newRow("twice") << QStringList{"--count", "5", "--count", "9"} << "given twice" << "" << 0;
+    QTest::newRow("export alone") << QStringList{"--export", "d"} << "exactly one" << "" << 0;
+    QTest::newRow("pattern too large") << QStringList{"--count", "5", "--pattern", "4001"}
+                                       << "K must be a whole number from 0 to 4000" << "" << 0;
+    QTest::newRow("pattern negative") << QStringList{"--count", "5", "--pattern", "-1"}
+                                      << "K must be a whole number from 0 to 4000" << "" << 0;
+    QTest::newRow("empty file name") << QStringList{"--from", ""} << "FILE must be" << "" << 0;
     QTest::newRow("unknown") << QStringList{"--count", "5", "-platform"} << "unknown argument" << "" << 0;
 }
 

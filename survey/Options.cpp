@@ -1,0 +1,156 @@
+#include "Options.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "NumberList.h"
+
+namespace quillomar::survey {
+
+namespace {
+
+// Worker threads beyond any machine's cores.
+constexpr uint64_t kMostThreads = 4096;
+// The longest time between checkpoints: a year.
+constexpr double kMostSecondsBetweenCheckpoints = 365.0 * 24 * 3600;
+
+std::string Quoted(std::string_view aText) { return "\"" + std::string(aText) + "\""; }
+
+[[noreturn]] void Refuse(std::string_view aName, std::string_view aRule, std::string_view aText) {
+    throw EUsage(std::string(aName) + " must be " + std::string(aRule) + ", not " + Quoted(aText));
+}
+
+void SetRange(TSurveyOptions& aOptions, TRange::TKind aKind) {
+    ++aOptions.RangesGiven;
+    aOptions.Range.Kind = aKind;
+}
+
+void ApplyCount(TSurveyOptions& o, std::string_view v) {
+    o.Range.Count = ParseWholeNumber(v, "COUNT", 1, UINT64_MAX);
+    SetRange(o, TRange::TKind::Count);
+}
+
+void ApplyBelow(TSurveyOptions& o, std::string_view v) {
+    o.Range.Below = ParseWholeNumber(v, "NUMBER", 1, UINT64_MAX);
+    SetRange(o, TRange::TKind::Below);
+}
+
+void ApplyFrom(TSurveyOptions& o, std::string_view v) {
+    if (v.empty()) Refuse("FILE", "the name of a file", v);
+    o.From = v;
+    SetRange(o, TRange::TKind::List);
+}
+
+void ApplyThreads(TSurveyOptions& o, std::string_view v) {
+    o.Range.Threads = static_cast<unsigned>(ParseWholeNumber(v, "THREADS", 0, kMostThreads));
+}
+
+void ApplyCheckpoint(TSurveyOptions& o, std::string_view v) {
+    if (v.empty()) Refuse("CHECKPOINT", "the name of a file", v);
+    o.Range.Checkpoint = v;
+}
+
+void ApplyCheckpointEvery(TSurveyOptions& o, std::string_view v) {
+    // Digits, optionally a point and more digits: 10, 0.5.
+    const std::string_view lRule = "a number of seconds above 0 and at most a year";
+    const size_t lPoint = v.find('.');
+    const std::string_view lWhole = v.substr(0, lPoint);
+    const std::string_view lFraction = lPoint == std::string_view::npos ? std::string_view() : v.substr(lPoint + 1);
+    auto lDigits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
+    if (!lDigits(lWhole) || (lPoint != std::string_view::npos && !lDigits(lFraction))) Refuse("SECONDS", lRule, v);
+    double lSeconds = 0;
+    const auto [lEnd, lError] = std::from_chars(v.data(), v.data() + v.size(), lSeconds);
+    if (lError != std::errc() || lEnd != v.data() + v.size() || !(lSeconds > 0) ||
+        lSeconds > kMostSecondsBetweenCheckpoints) {
+        Refuse("SECONDS", lRule, v);
+    }
+    o.Range.CheckpointEvery = lSeconds;
+}
+
+void ApplyRows(TSurveyOptions& o, std::string_view v) {
+    // A:B, A: (to the last row) or :B (from the first).
+    const size_t lColon = v.find(':');
+    if (lColon == std::string_view::npos) Refuse("ROWS", "FIRST:LAST, FIRST: or :LAST", v);
+    const std::string_view lFirst = v.substr(0, lColon), lLast = v.substr(lColon + 1);
+    if (lFirst.empty() && lLast.empty()) Refuse("ROWS", "FIRST:LAST, FIRST: or :LAST", v);
+    o.Range.FirstRow = lFirst.empty() ? 1 : ParseWholeNumber(lFirst, "FIRST", 1, UINT64_MAX);
+    o.Range.LastRow = lLast.empty() ? UINT64_MAX : ParseWholeNumber(lLast, "LAST", o.Range.FirstRow, UINT64_MAX);
+}
+
+void ApplyAt(TSurveyOptions& o, std::string_view v) {
+    // A value of a list may be negative.
+    const bool lNegative = !v.empty() && v.front() == '-';
+    const std::string_view lDigits = lNegative ? v.substr(1) : v;
+    const uint64_t lMagnitude =
+        ParseWholeNumber(lDigits, "NUMBER", 0, lNegative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1);
+    o.At = lNegative ? static_cast<int64_t>(uint64_t{0} - lMagnitude) : static_cast<int64_t>(lMagnitude);
+}
+
+constexpr TSurveyOption kOptions[] = {
+    {"--count", "COUNT", "the first COUNT primes", true, ApplyCount},
+    {"--below", "NUMBER", "the primes below NUMBER", true, ApplyBelow},
+    {"--from", "FILE", "the numbers of FILE, read as the run reads primes.txt", true, ApplyFrom},
+    {"--rows", "FIRST:LAST", "only the rows with these indexes (FIRST: or :LAST leave an end open)", false, ApplyRows},
+    {"--at", "NUMBER", "only the row of the prime NUMBER", false, ApplyAt},
+    {"--threads", "THREADS", "worker threads (0, the default: one per core)", false, ApplyThreads},
+    {"--checkpoint", "CHECKPOINT", "save progress to this file, and go on from it when it exists", false,
+     ApplyCheckpoint},
+    {"--checkpoint-every", "SECONDS", "seconds between checkpoints (10)", false, ApplyCheckpointEvery},
+};
+
+}  // namespace
+
+uint64_t ParseWholeNumber(std::string_view aText, std::string_view aName, uint64_t aLeast, uint64_t aMost) {
+    uint64_t lValue = 0;
+    const char* lEnd = aText.data() + aText.size();
+    const auto [lPtr, lError] = std::from_chars(aText.data(), lEnd, lValue);
+    // from_chars takes no sign or blank; a leading "-" is refused here too.
+    if (aText.empty() || aText.front() < '0' || aText.front() > '9' || lError != std::errc() || lPtr != lEnd ||
+        lValue < aLeast || lValue > aMost) {
+        Refuse(aName, "a whole number from " + std::to_string(aLeast) + " to " + std::to_string(aMost), aText);
+    }
+    return lValue;
+}
+
+std::span<const TSurveyOption> SurveyOptions() { return kOptions; }
+
+const TSurveyOption* FindSurveyOption(std::string_view aFlag) {
+    for (const TSurveyOption& lOption : kOptions) {
+        if (lOption.Flag == aFlag) return &lOption;
+    }
+    return nullptr;
+}
+
+void ApplySurveyOption(TSurveyOptions& aOptions, const TSurveyOption& aOption, std::string_view aValue) {
+    aOption.Apply(aOptions, aValue);
+}
+
+void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional) {
+    if (aOptions.RangesGiven > 1 || (aOptions.RangesGiven == 0 && !aRangeOptional)) {
+        throw EUsage("give exactly one of --count, --below and --from");
+    }
+    const bool lRows = aOptions.Range.FirstRow != TRange{}.FirstRow || aOptions.Range.LastRow != TRange{}.LastRow;
+    if (lRows && aOptions.At) throw EUsage("give --rows or --at, not both");
+}
+
+std::string SurveyOptionsUsage() {
+    std::string lText;
+    for (const TSurveyOption& lOption : kOptions) {
+        std::string lLine = "  " + std::string(lOption.Flag) + " " + std::string(lOption.ValueName);
+        lLine.resize(std::max<size_t>(lLine.size() + 2, 32), ' ');
+        lText += lLine + std::string(lOption.Help) + "\n";
+    }
+    return lText;
+}
+
+TRange ResolveRange(const TSurveyOptions& aOptions, std::stop_token aStop) {
+    TRange lRange = aOptions.Range;
+    lRange.At = aOptions.At;
+    if (lRange.Kind == TRange::TKind::List) {
+        lRange.List = LoadNumberList(aOptions.From, std::move(aStop));
+        lRange.Name = aOptions.From;
+    }
+    return lRange;
+}
+
+}  // namespace quillomar::survey

@@ -1,0 +1,69 @@
+// The options that say what a survey covers and how it runs, in one table
+// that every front end reads (quillomar-cli survey, quillomar-survey, the
+// Python module, the MPI program): their names, their values' names and
+// help, how each value parses and where it goes in the survey's range.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "Survey.h"
+
+namespace quillomar::survey {
+
+// A command line or a field that does not parse: exit status 2.
+class EUsage : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// A whole number as the options take it: decimal digits only (no sign, no
+// blank), within 64 bits, from aLeast to aMost. EUsage naming aName:
+// `COUNT must be a whole number from 1 to 18446744073709551615, not "0"`.
+uint64_t ParseWholeNumber(std::string_view aText, std::string_view aName, uint64_t aLeast, uint64_t aMost);
+
+// What the options gave.
+struct TSurveyOptions {
+    // Kind, Count and Below from the range options; Threads, FirstRow,
+    // LastRow, Checkpoint and CheckpointEvery from theirs. A --from list is
+    // read by ResolveRange.
+    TRange Range;
+    std::string From;            // --from FILE
+    std::optional<int64_t> At;   // --at NUMBER: the row of that prime
+    int RangesGiven = 0;         // --count, --below and --from given
+};
+
+struct TSurveyOption {
+    std::string_view Flag;       // "--count"
+    std::string_view ValueName;  // "COUNT"
+    std::string_view Help;
+    bool IsRange;                // one of the ranges, of which exactly one is given
+    void (*Apply)(TSurveyOptions& aOptions, std::string_view aValue);  // EUsage
+};
+
+// Every option, in the order the usage texts list them.
+std::span<const TSurveyOption> SurveyOptions();
+
+// The option named aFlag; nullptr when there is none.
+const TSurveyOption* FindSurveyOption(std::string_view aFlag);
+
+// Parses aValue into aOptions; EUsage when it does not parse.
+void ApplySurveyOption(TSurveyOptions& aOptions, const TSurveyOption& aOption, std::string_view aValue);
+
+// Checks the options once all are applied: exactly one range (none when
+// aRangeOptional allows), not both --rows and --at. EUsage.
+void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional = false);
+
+// The options' lines for a usage text: "  --count COUNT  the first ...".
+std::string SurveyOptionsUsage();
+
+// The range to survey: the options' range, with a --from list read and
+// named after its file (LoadNumberList's errors and stop).
+TRange ResolveRange(const TSurveyOptions& aOptions, std::stop_token aStop = {});
+
+}  // namespace quillomar::survey

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# quillomar-cli against hostile files, streams and limits: one table, one
+# row per case, run by tests/hostile.sh ($CLI is the program).
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/../check.sh" "$1"
+source "$HERE/../hostile.sh"
+
+HEADER=index,prime,difference,equals,two,siblings,optimum
+csv100() { "$CLI" survey --count 100 --csv k.csv > /dev/null && chmod 640 k.csv; }
+csv_of() { "$CLI" survey --count "$1" --csv - 2> /dev/null; }
+# Every report file empty or ending in CR LF.
+reports_whole() {
+    local f
+    for f in ShortPrimes LongPrimes FlowPrimes FlowPurePrimes FlowReversePrimes FlowUpPrimes FlowDownPrimes Odds; do
+        [ ! -s "$f.txt" ] || [ "$(tail -c2 "$f.txt" | od -An -tx1 | tr -d ' ')" = 0d0a ] || return 1
+    done
+}
+# Runs "$CLI" "$@" with Ctrl-C pending from the start: the signal is sent
+# while it is blocked, and both survive the exec.
+interrupted() {
+    python3 -c 'import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+os.kill(os.getpid(), signal.SIGINT)
+os.execv(sys.argv[1], sys.argv[1:])' "$CLI" "$@"
+}
+# A reader that stopped reading (see stalled_reader.py): "$CLI" "$@" writes
+# into FIFO f (with --csv f, or with --csv - when the first word is stdout)
+# until it is stuck, then gets Ctrl-C; what it wrote goes to rows.txt.
+stalled() {
+    local to=
+    [ "$1" = stdout ] && { to=stdout; shift; }
+    python3 "$HERE/stalled_reader.py" $to f rows.txt -- "$CLI" "$@"
+}
+# After stalled: rows.txt holds the header and whole rows, as many as the
+# last line says reached the file ("took only the first J rows").
+stalled_rows_agree() {
+    local rows
+    rows=$(($(wc -l < rows.txt) - 1))
+    [ "$(head -n1 rows.txt)" = $HEADER ] && [ -z "$(tail -c1 rows.txt | tr -d '\n')" ] &&
+        tail -n1 .err | grep -q "took only the first $rows rows\.$"
+}
+# "$CLI" "$@" with the folder m a file system of 64 KiB that an earlier
+# survey filled with k.csv (a private mount, gone with the command); m's
+# entries and k.csv's checksum afterwards are printed after the output.
+on_full_disk() {
+    mkdir m
+    unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs m || exit 99
+"$1" survey --count 1000 --csv m/k.csv > /dev/null || exit 98
+before=$(md5sum < m/k.csv)
+shift
+"$@"
+status=$?
+[ "$before" = "$(md5sum < m/k.csv)" ] && ls -A m
+exit $status' sh "$CLI" "$@"
+}
+
+run_table <<'TABLE'
+all|refused survey keeps the CSV|csv100|"$CLI" survey --count 18446744073709551615 --csv k.csv|1|survey: the first 18446744073709551615 primes are more than 4294967294 values.||same
+all|bad list keeps the CSV|csv100; printf '2 3 x\n' > bad.txt|"$CLI" survey --from bad.txt --csv k.csv|1|'x' is not a valid integer value for Integer type.||same
+all|missing list keeps the CSV|csv100|"$CLI" survey --from none.txt --csv k.csv|1|The specified file was not found.||same
+all|file size limit keeps the CSV|csv100|(ulimit -f 8; "$CLI" survey --count 100000 --csv k.csv)|1|Cannot write k.csv: File too large.||same
+root|full disk keeps the CSV||on_full_disk "$CLI" survey --count 100000 --csv m/k.csv|1|Cannot write m/k.csv: No space left on device.|k.csv|true
+all|second writer refused|csv100; : > k.csv.part|flock -n k.csv.part "$CLI" survey --count 15 --csv k.csv|1|Cannot write k.csv: another program is writing it.||same
+all|part file of a killed writer taken over|csv100; echo junk > k.csv.part|"$CLI" survey --count 15 --csv k.csv|0||-|[ "$(cat k.csv)" = "$(csv_of 15)" ] && [ ! -e k.csv.part ] && [ "$(stat -c %a k.csv)" = 640 ]
+all|part file a link|csv100; echo keep > t.txt; ln -s t.txt k.csv.part|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv.part: it is a symbolic link.||same
+all|part file with another link|csv100; echo keep > t.txt; ln t.txt k.csv.part|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv.part: not a file of its own.||same
+all|CSV a link|echo keep > t.txt; ln -s t.txt k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv: it is a symbolic link.||same
+all|CSV a dangling link|ln -s nowhere k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv: it is a symbolic link.||same
+all|CSV a FIFO without a reader|mkfifo k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv: a FIFO with no reader.||same
+all|CSV a directory|mkdir k.csv|"$CLI" survey --count 15 --csv k.csv|1|Cannot open k.csv: Is a directory.||same
+all|CSV in a missing folder||"$CLI" survey --count 15 --csv no/k.csv|1|Cannot write no/k.csv: No such file or directory.||same
+all|CSV named empty||"$CLI" survey --count 5 --csv ""|2|~^quillomar-cli: FILE of --csv must be a file name or -, not ""$||same
+all|CSV on a full device||"$CLI" survey --count 15 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
+all|a write error stops the survey|csv100|"$CLI" survey --count 100000 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
+all|list with ESC and NUL|printf '2 3 \033[2J\000x\n' > l.txt|"$CLI" survey --from l.txt|1|'\x1b[2J\x00x' is not a valid integer value for Integer type.||same
+all|list named with a C1 control|"$CLI" primes 15 > "$(printf '\302\233.txt')"|"$CLI" survey --from "$(printf '\302\233.txt')"|0||~^range: +\\u009b\.txt$|same
+all|list named with a raw 0x9B byte|"$CLI" primes 15 > "$(printf '\233.txt')"|"$CLI" survey --from "$(printf '\233.txt')"|0||~^range: +\\x9b\.txt$|same
+all|JSON of a C1 control and a raw byte|"$CLI" primes 15 > "$(printf '\302\233\233.txt')"|"$CLI" survey --json --from "$(printf '\302\233\233.txt')"|0||~^\{"range":"\\u009b\\ufffd\.txt",|same
+all|Ctrl-C while a long list loads|"$CLI" primes 160000 > big.txt|interrupted survey --from big.txt --csv k.csv|130|Interrupted: 0 of 159999 primes analysed.|~^primes analysed: +0 of 159999 \(stopped early\)$|[ "$(cat k.csv)" = $HEADER ] && [ ! -e k.csv.part ]
+all|Ctrl-C at a FIFO whose reader stopped||stalled survey --count 200000 --csv f|130|~^Interrupted: [0-9]+ of 199999 primes analysed; f took only the first [0-9]+ rows\.$|-|stalled_rows_agree && [ -p f ]
+all|Ctrl-C at standard output that stopped||stalled stdout survey --count 200000 --csv -|130|~^Interrupted: [0-9]+ of 199999 primes analysed; standard output took only the first [0-9]+ rows\.$|-|stalled_rows_agree
+all|a pipe's reader gone: quiet SIGPIPE||"$CLI" survey --count 100000 --csv - \| head -n1|141||index,prime,difference,equals,two,siblings,optimum|same
+all|a pipe's reader gone, SIGPIPE ignored before||(trap '' PIPE; "$CLI" primes 10000000 \| head -n1)|141||2 3 5 7 11 13 17 19 23 29|same
+all|partition 0||"$CLI" partition 0|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "0"$||same
+all|partition 1||"$CLI" partition 1|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "1"$||same
+all|partition 2||"$CLI" partition 2|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "2"$||same
+all|search over a 256 MiB line|"$CLI" primes 10 > primes.txt; "$CLI" run > /dev/null; "$CLI" siblings 3 > expected.txt; truncate -s 256M FlowPurePrimes.txt|peak "$CLI" siblings 3|0||-|cmp -s .out expected.txt && peak_below 65536
+all|search over a file of one 256 MiB line|"$CLI" primes 10 > primes.txt; "$CLI" run > /dev/null; rm FlowPurePrimes.txt; truncate -s 256M FlowPurePrimes.txt|peak "$CLI" siblings 3|0||3(0)|peak_below 65536
+noasan|too few descriptors for the run|"$CLI" primes 100 > primes.txt|(ulimit -n 14; "$CLI" run)|1|Too many open files.||reports_whole && [ "$(cat primes.txt)" = "$("$CLI" primes 100)" ]
+noasan|memory limit on a survey|csv100|(ulimit -v 200000; "$CLI" survey --count 100000000 --csv k.csv)|1|I/O error 8.||same
+noasan|memory limit on a long list|"$CLI" primes 3000000 > big.txt|(ulimit -v 25000; "$CLI" survey --from big.txt)|1|I/O error 8.||same
+TABLE
+
+finish
