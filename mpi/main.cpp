@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Commands.h"
@@ -20,27 +21,33 @@ namespace {
 
 using namespace quillomar;
 
-void Report(const std::string& aText) {
-    const std::string lLine = "quillomar-mpi: " + aText + "\n";
-    std::fwrite(lLine.data(), 1, lLine.size(), stderr);
+std::string UsageText() {
+    return "usage: quillomar-mpi " + cli::SurveySynopsis() + "\n       quillomar-mpi --help | --version\n" +
+           cli::SurveyOptionsText() + "run under mpirun: mpirun [-n RANKS | --hostfile FILE] quillomar-mpi ...\n";
 }
 
+void Say(const std::string& aText) { std::fwrite(aText.data(), 1, aText.size(), stderr); }
+
+// The survey command's arguments, as quillomar-cli survey takes them after
+// its name.
 int RankZero(int argc, char** argv, mpi::TMpiSurvey& aRanks) {
-    try {
-        std::vector<const char*> lArgs{"quillomar-mpi", "survey"};
+    return cli::RunGuarded("quillomar-mpi", UsageText, [&] {
+        std::vector<const char*> lArgs{argv[0], "survey"};
+        if (argc == 2 && std::string_view(argv[1]) == "--version") {
+            std::printf("quillomar-mpi %s\n", QUILLOMAR_VERSION);
+            cli::FinishStandardOutput();
+            return 0;
+        }
         lArgs.insert(lArgs.end(), argv + 1, argv + argc);
         const cli::TOptions lOptions = cli::ParseOptions(static_cast<int>(lArgs.size()), lArgs.data());
-        if (lOptions.Command != cli::TOptions::TCommand::Survey) return cli::RunCommand(lOptions);
+        if (lOptions.Command != cli::TOptions::TCommand::Survey) {
+            std::fputs(UsageText().c_str(), stdout);
+            cli::FinishStandardOutput();
+            return 0;
+        }
         return cli::RunSurvey(lOptions, [&aRanks](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks,
                                                   std::stop_token aStop) { return aRanks.Run(aRange, aCallbacks, aStop); });
-    } catch (const cli::TUsageError& e) {
-        Report(e.what());
-        return 2;
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        Report(ErrorBoxText(MessageOf(e)));
-        return 1;
-    }
+    });
 }
 
 }  // namespace
@@ -54,7 +61,7 @@ int main(int argc, char** argv) {
     try {
         lSession.emplace(argc, argv);
     } catch (const std::exception& e) {
-        Report(e.what());
+        Say(ErrorBoxText(MessageOf(e)) + "\n");
         return 1;
     }
     const int lRank = lSession->Rank();
@@ -64,21 +71,18 @@ int main(int argc, char** argv) {
             mpi::ServeSurveys(lRank, lTerminate);
             return 0;
         } catch (const std::exception& e) {
-            Report("rank " + std::to_string(lRank) + ": " + MessageOf(e));
+            Say(ErrorBoxText("rank " + std::to_string(lRank) + ": " + MessageOf(e)) + "\n");
             return 1;
         }
     }
-    int lStatus;
-    {
-        mpi::TTerminateAsInterrupt lTerminate;
-        mpi::TMpiSurvey lRanks(lSession->Size());
-        lStatus = RankZero(argc, argv, lRanks);
-        try {
-            lRanks.End();
-        } catch (const std::exception& e) {
-            Report(e.what());
-            if (lStatus == 0) lStatus = 1;
-        }
+    mpi::TTerminateAsInterrupt lTerminate;
+    mpi::TMpiSurvey lRanks(lSession->Size());
+    int lStatus = RankZero(argc, argv, lRanks);
+    try {
+        lRanks.End();
+    } catch (const std::exception& e) {
+        Say(ErrorBoxText(MessageOf(e)) + "\n");
+        if (lStatus == 0) lStatus = 1;
     }
     return lStatus;
 }

@@ -5,6 +5,7 @@
 // runs the tests, the others serve.
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -207,7 +208,7 @@ TEST(MpiSurvey, ARankThatFailsIsNamed) {
             Surveyed(Range(TRange::TKind::Count, 50'000, 1000), lRows, true);
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), "survey: rank " + lRank + ": std::bad_alloc");
+            EXPECT_EQ(e.Message(), "survey: rank " + lRank + ": " + MessageOf(std::bad_alloc()));
         }
     }
 }
