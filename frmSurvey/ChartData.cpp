@@ -1,41 +1,73 @@
 #include "ChartData.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <stdexcept>
 
 namespace quillomar::surveywin {
 
-int DifferenceClass(int64_t aDifference) noexcept {
-    const int64_t lHighest = kLowestDifference + kDifferenceClasses - 1;
-    return static_cast<int>(std::clamp(aDifference, kLowestDifference, lHighest) - kLowestDifference);
+namespace {
+constexpr const char* kSplitKeys[kSplitGroups] = {"even,^", "even,v", "odd,^", "odd,v"};
 }
 
-std::string DifferenceClassName(int aClass) {
-    const int64_t lValue = kLowestDifference + aClass;
-    std::string lNumber = lValue < 0 ? "\u2212" + std::to_string(-lValue) : std::to_string(lValue);
-    if (aClass == 0) return "\u2264 " + lNumber;
-    if (aClass == kDifferenceClasses - 1) return "\u2265 " + lNumber;
-    return lNumber;
+int SplitGroup(const survey::TRow& aRow) noexcept {
+    return (aRow.Index % 2 == 0 ? 0 : 2) + (aRow.Two == '^' ? 0 : 1);
 }
 
-void TBucket::Add(const survey::TRow& aRow) {
+const char* SplitKey(int aGroup) noexcept {
+    return kSplitKeys[aGroup];
+}
+
+TSplitCounts SplitOfSummary(const survey::TSummary& aSummary) {
+    TSplitCounts lSplit;
+    for (int g = 0; g < kSplitGroups; ++g) {
+        const auto lGroup = aSummary.DifferenceByParityAndTwo.find(kSplitKeys[g]);
+        if (lGroup != aSummary.DifferenceByParityAndTwo.end()) lSplit[static_cast<size_t>(g)] = lGroup->second;
+    }
+    return lSplit;
+}
+
+bool SiblingShare(const survey::TRow& aRow, uint64_t aThrough, double& aShare) noexcept {
+    if (aRow.Index >= aThrough) return false;
+    aShare = static_cast<double>(aRow.Siblings) / static_cast<double>(aThrough - aRow.Index);
+    return true;
+}
+
+int ShareBin(double aShare) noexcept {
+    if (!(aShare > 0)) return 0;
+    // -log2 of the share rounded, from its binary exponent: share = m·2^e
+    // with m in [½, 1) is nearer 2^e than 2^(e-1) when m ≥ 1/√2.
+    int lExponent = 0;
+    const double lMantissa = std::frexp(aShare, &lExponent);
+    const int lHalvings = (lMantissa >= 0.70710678118654752 ? 0 : 1) - lExponent;
+    return 1 + std::clamp(lHalvings, 0, kShareBins - 2);
+}
+
+double EqualsScale(int64_t aPrime) noexcept {
+    if (aPrime < 2) return 0;
+    const double p = static_cast<double>(aPrime);
+    const double lLog = std::log(p);
+    return p / (lLog * lLog);
+}
+
+void TBucket::Add(const survey::TRow& aRow, uint64_t aThrough) {
     if (Rows == 0) {
         FirstIndex = aRow.Index;
         FirstPrime = aRow.Prime;
         EqualsMin = EqualsMax = aRow.Equals;
-        SiblingsMin = SiblingsMax = aRow.Siblings;
     }
     ++Rows;
     LastIndex = aRow.Index;
     LastPrime = aRow.Prime;
-    ++Differences[static_cast<size_t>(DifferenceClass(aRow.Difference))];
     EqualsMin = std::min(EqualsMin, aRow.Equals);
     EqualsMax = std::max(EqualsMax, aRow.Equals);
     EqualsSum += static_cast<double>(aRow.Equals);
-    SiblingsMin = std::min(SiblingsMin, aRow.Siblings);
-    SiblingsMax = std::max(SiblingsMax, aRow.Siblings);
-    SiblingsSum += static_cast<double>(aRow.Siblings);
+    ScaleSum += EqualsScale(aRow.Prime);
+    if (double lShare = 0; SiblingShare(aRow, aThrough, lShare)) {
+        ++Shared;
+        ShareSum += lShare;
+        ShareMax = std::max(ShareMax, lShare);
+    }
     if (aRow.Optimum != survey::kNoOptimum) {
         ++WithOptimum;
         const uint64_t lGap = aRow.Difference < 0 ? 0 - static_cast<uint64_t>(aRow.Difference)
@@ -53,13 +85,13 @@ void TBucket::Merge(const TBucket& aNext) {
     Rows += aNext.Rows;
     LastIndex = aNext.LastIndex;
     LastPrime = aNext.LastPrime;
-    for (size_t c = 0; c < Differences.size(); ++c) Differences[c] += aNext.Differences[c];
     EqualsMin = std::min(EqualsMin, aNext.EqualsMin);
     EqualsMax = std::max(EqualsMax, aNext.EqualsMax);
     EqualsSum += aNext.EqualsSum;
-    SiblingsMin = std::min(SiblingsMin, aNext.SiblingsMin);
-    SiblingsMax = std::max(SiblingsMax, aNext.SiblingsMax);
-    SiblingsSum += aNext.SiblingsSum;
+    ScaleSum += aNext.ScaleSum;
+    Shared += aNext.Shared;
+    ShareSum += aNext.ShareSum;
+    ShareMax = std::max(ShareMax, aNext.ShareMax);
     WithOptimum += aNext.WithOptimum;
     Misses += aNext.Misses;
 }
@@ -69,11 +101,39 @@ TChartData::TChartData(size_t aMaxBuckets) : fMaxBuckets(aMaxBuckets) {
     fBuckets.reserve(aMaxBuckets);
 }
 
+void TChartData::SetSiblingsThrough(uint64_t aThrough) {
+    if (aThrough == fThrough) return;
+    if (fRows > 0) throw std::logic_error("the sibling counts' end changed after the first row");
+    fThrough = aThrough;
+}
+
+TSplitCounts TChartData::Split() const {
+    TSplitCounts lSplit = fSplitFar;
+    for (size_t g = 0; g < lSplit.size(); ++g) {
+        for (size_t d = 0; d < fSplitNear[g].size(); ++d) {
+            if (fSplitNear[g][d] > 0) lSplit[g][static_cast<int64_t>(d) - kNearest] = fSplitNear[g][d];
+        }
+    }
+    return lSplit;
+}
+
 void TChartData::Add(const survey::TRow& aRow) {
-    if (fRows > 0 && aRow.Prime <= fLastPrime) fAscending = false;
+    if (fRows > 0 ? aRow.Prime <= fLastPrime : aRow.Prime <= 0) fAscending = false;
     fLastPrime = aRow.Prime;
     ++fRows;
-    ++fTotals[static_cast<size_t>(DifferenceClass(aRow.Difference))];
+    const auto lGroup = static_cast<size_t>(SplitGroup(aRow));
+    if (aRow.Difference >= -kNearest && aRow.Difference <= kNearest) {
+        ++fSplitNear[lGroup][static_cast<size_t>(aRow.Difference + kNearest)];
+    } else {
+        ++fSplitFar[lGroup][aRow.Difference];
+    }
+    if (double lShare = 0; SiblingShare(aRow, fThrough, lShare)) {
+        ++fShared;
+        ++fShareBins[static_cast<size_t>(ShareBin(lShare))];
+    }
+    const double lScale = EqualsScale(aRow.Prime);
+    fFitNumerator += static_cast<double>(aRow.Equals) * lScale;
+    fFitDenominator += lScale * lScale;
     if (fBuckets.empty() || fBuckets.back().Rows == fRowsPerBucket) {
         if (fBuckets.size() == fMaxBuckets) {
             for (size_t i = 0; i < fMaxBuckets / 2; ++i) {
@@ -86,7 +146,7 @@ void TChartData::Add(const survey::TRow& aRow) {
         }
         fBuckets.emplace_back();
     }
-    fBuckets.back().Add(aRow);
+    fBuckets.back().Add(aRow, fThrough);
 }
 
 }  // namespace quillomar::surveywin

@@ -1,11 +1,13 @@
 // The charts' data: the rows of a survey folded into at most a fixed number
-// of buckets of consecutive rows. When the buckets are full, neighbours merge
-// pairwise and a bucket holds twice as many rows from then on, so memory and
-// drawing time stay bounded however many rows stream in.
+// of buckets of consecutive rows, and the totals the charts of the whole
+// range need. When the buckets are full, neighbours merge pairwise and a
+// bucket holds twice as many rows from then on, so memory and drawing time
+// stay bounded however many rows stream in.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,27 +15,39 @@
 
 namespace quillomar::surveywin {
 
-// The difference values the first chart tells apart; the outer two gather
-// everything beyond them.
-inline constexpr int kDifferenceClasses = 7;
-inline constexpr int64_t kLowestDifference = -3;
-int DifferenceClass(int64_t aDifference) noexcept;
-// "≤ −3", "−2", ..., "≥ 3"
-std::string DifferenceClassName(int aClass);
+// The rows split by the parity of their index and where 2 went, in the
+// order of the summary's keys "even,^", "even,v", "odd,^", "odd,v".
+inline constexpr int kSplitGroups = 4;
+int SplitGroup(const survey::TRow& aRow) noexcept;
+const char* SplitKey(int aGroup) noexcept;
+using TSplitCounts = std::array<std::map<int64_t, uint64_t>, kSplitGroups>;
+// The summary's table in the same form; empty groups when it has none.
+TSplitCounts SplitOfSummary(const survey::TSummary& aSummary);
+
+// The sibling share of a row: its siblings over the later indexes of the
+// range up to aThrough (the summary's SiblingsThrough); none for the last.
+bool SiblingShare(const survey::TRow& aRow, uint64_t aThrough, double& aShare) noexcept;
+// The distribution of the shares: bin 0 holds the zeros, bin k ≥ 1 the
+// shares nearest 2^-(k-1) on a logarithmic scale (bin 1 is 1, bin 2 is ½,
+// ...), the last bin everything smaller.
+inline constexpr int kShareBins = 42;
+int ShareBin(double aShare) noexcept;
+// The x the equals are fitted against: p / ln²p, for p ≥ 2 (0 below).
+double EqualsScale(int64_t aPrime) noexcept;
 
 struct TBucket {
     uint64_t Rows = 0;
     uint64_t FirstIndex = 0, LastIndex = 0;
     int64_t FirstPrime = 0, LastPrime = 0;
-    std::array<uint64_t, kDifferenceClasses> Differences{};
     uint64_t EqualsMin = 0, EqualsMax = 0;
     double EqualsSum = 0;
-    uint64_t SiblingsMin = 0, SiblingsMax = 0;
-    double SiblingsSum = 0;
-    uint64_t WithOptimum = 0;  // rows that have an optimum
-    uint64_t Misses = 0;       // of those, rows whose |difference| exceeds it
+    double ScaleSum = 0;      // Σ p/ln²p over the rows
+    uint64_t Shared = 0;      // rows with a sibling share
+    double ShareSum = 0, ShareMax = 0;
+    uint64_t WithOptimum = 0; // rows that have an optimum
+    uint64_t Misses = 0;      // of those, rows whose |difference| exceeds it
 
-    void Add(const survey::TRow& aRow);
+    void Add(const survey::TRow& aRow, uint64_t aThrough);
     void Merge(const TBucket& aNext);
 };
 
@@ -42,24 +56,40 @@ public:
     // aMaxBuckets: even, at least 2.
     explicit TChartData(size_t aMaxBuckets = 2048);
 
+    // The index the sibling counts run to; 0 while it is not known: the
+    // shares are then left out until SetSiblingsThrough gives it.
+    void SetSiblingsThrough(uint64_t aThrough);
+    uint64_t SiblingsThrough() const noexcept { return fThrough; }
+
     void Add(const survey::TRow& aRow);
 
     const std::vector<TBucket>& Buckets() const noexcept { return fBuckets; }
     uint64_t RowsPerBucket() const noexcept { return fRowsPerBucket; }
     uint64_t Rows() const noexcept { return fRows; }
-    // Every prime larger than the one before: the charts' x axis is the
-    // prime, otherwise the index.
+    // Every prime larger than the one before and the first above 0: the
+    // charts' x axis may be the prime, otherwise it is the index.
     bool Ascending() const noexcept { return fAscending; }
-    const std::array<uint64_t, kDifferenceClasses>& DifferenceTotals() const noexcept { return fTotals; }
+    TSplitCounts Split() const;
+    const std::array<uint64_t, kShareBins>& ShareBins() const noexcept { return fShareBins; }
+    uint64_t SharedRows() const noexcept { return fShared; }
+    // C of the least-squares fit equals ≈ C·p/ln²p; 0 without rows.
+    double FitConstant() const noexcept { return fFitDenominator > 0 ? fFitNumerator / fFitDenominator : 0; }
 
 private:
     size_t fMaxBuckets;
     uint64_t fRowsPerBucket = 1;
     uint64_t fRows = 0;
+    uint64_t fThrough = 0;
     int64_t fLastPrime = 0;
     bool fAscending = true;
     std::vector<TBucket> fBuckets;
-    std::array<uint64_t, kDifferenceClasses> fTotals{};
+    // The split's counts: the usual differences in an array, the rest in maps.
+    static constexpr int64_t kNearest = 3;
+    std::array<std::array<uint64_t, 2 * kNearest + 1>, kSplitGroups> fSplitNear{};
+    TSplitCounts fSplitFar;
+    std::array<uint64_t, kShareBins> fShareBins{};
+    uint64_t fShared = 0;
+    double fFitNumerator = 0, fFitDenominator = 0;
 };
 
 }  // namespace quillomar::surveywin

@@ -1,34 +1,41 @@
 #include "Charts.h"
 
-#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
+#include <QCursor>
+#include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QLogValueAxis>
 #include <QScatterSeries>
-#include <QValueAxis>
+#include <QStackedBarSeries>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
 #include "Captions.h"
+#include "Numbers.h"
 
 namespace quillomar::surveywin {
 
 namespace {
 
-enum : size_t { kDifferencesChart, kEqualsChart, kSiblingsChart, kOptimumChart };
+// Points per drawn line.
+constexpr size_t kMaxPoints = 1024;
 
-const QColor kClassColours[kDifferenceClasses] = {
-    QColor(120, 40, 140), QColor(200, 60, 60), QColor(240, 160, 60), QColor(90, 160, 90),
-    QColor(60, 120, 200), QColor(230, 90, 40), QColor(40, 40, 40)};
-
-// Where a bucket ends and begins on the x axis: its last and first prime, or
-// index.
-double BucketX(const TBucket& aBucket, bool aByPrime) {
-    return aByPrime ? static_cast<double>(aBucket.LastPrime) : static_cast<double>(aBucket.LastIndex);
-}
-double FirstX(const TBucket& aBucket, bool aByPrime) {
-    return aByPrime ? static_cast<double>(aBucket.FirstPrime) : static_cast<double>(aBucket.FirstIndex);
+QColor DifferenceColour(int64_t aDifference) {
+    switch (aDifference) {
+        case 0: return QColor(90, 160, 90);
+        case 1: return QColor(60, 120, 200);
+        case 2: return QColor(240, 150, 50);
+        case -1: return QColor(150, 90, 190);
+        case -2: return QColor(200, 60, 60);
+        default: break;
+    }
+    static const QColor kOthers[] = {QColor(40, 40, 40), QColor(120, 120, 120), QColor(160, 110, 60),
+                                     QColor(60, 160, 160)};
+    return kOthers[static_cast<size_t>((aDifference % 4 + 4) % 4)];
 }
 
 QChart* NewChart(const QString& aTitle) {
@@ -40,15 +47,21 @@ QChart* NewChart(const QString& aTitle) {
     lChart->setTitleFont(lFont);
     lChart->legend()->setAlignment(Qt::AlignBottom);
     lChart->setAnimationOptions(QChart::NoAnimation);
+    // Plain white to the edge, as a picture in a paper wants it.
+    lChart->setBackgroundRoundness(0);
+    lChart->setDropShadowEnabled(false);
+    lChart->layout()->setContentsMargins(0, 0, 0, 0);
     return lChart;
 }
 
-QLineSeries* NewLine(QChart* aChart, const char* aName, const QString& aCaption, QColor aColour) {
+QLineSeries* NewLine(QChart* aChart, const char* aName, const QString& aCaption, QColor aColour,
+                     Qt::PenStyle aStyle = Qt::SolidLine) {
     auto* lSeries = new QLineSeries(aChart);
     lSeries->setObjectName(QString::fromLatin1(aName));
     lSeries->setName(aCaption);
     QPen lPen(aColour);
-    lPen.setWidthF(1.6);
+    lPen.setWidthF(aStyle == Qt::SolidLine ? 1.6 : 1.4);
+    lPen.setStyle(aStyle);
     lSeries->setPen(lPen);
     aChart->addSeries(lSeries);
     return lSeries;
@@ -66,20 +79,6 @@ QScatterSeries* NewPoints(QChart* aChart, const char* aName, const QString& aCap
     return lSeries;
 }
 
-// Ticks at round values (see RoundTicks): a range from 3 to 179,424,673 is
-// labelled 0, 2e+07, 4e+07 and so on, not 3, 3.58849e+07, ...
-QValueAxis* NewValueAxis(const QString& aTitle, const char* aFormat) {
-    auto* lAxis = new QValueAxis();  // owned by the chart once added
-    lAxis->setTitleText(aTitle);
-    lAxis->setLabelFormat(QString::fromLatin1(aFormat));
-    lAxis->setTickCount(6);
-    lAxis->setTickAnchor(0);
-    lAxis->setMinorTickCount(0);
-    QObject::connect(lAxis, &QValueAxis::rangeChanged, lAxis, [lAxis] { RoundTicks(lAxis); });
-    RoundTicks(lAxis);
-    return lAxis;
-}
-
 void Attach(QChart* aChart, QAbstractAxis* aX, QAbstractAxis* aY) {
     aChart->addAxis(aX, Qt::AlignBottom);
     aChart->addAxis(aY, Qt::AlignLeft);
@@ -89,24 +88,15 @@ void Attach(QChart* aChart, QAbstractAxis* aX, QAbstractAxis* aY) {
     }
 }
 
-// Series redraw at every change of an axis: only real changes are made.
-void SetRange(QAbstractAxis* aAxis, double aLow, double aHigh) {
-    if (auto* lLog = qobject_cast<QLogValueAxis*>(aAxis)) {
-        if (lLog->min() != aLow || lLog->max() != aHigh) lLog->setRange(aLow, aHigh);
-        return;
-    }
-    auto* lAxis = static_cast<QValueAxis*>(aAxis);
-    if (lAxis->min() == aLow && lAxis->max() == aHigh) return;
-    LeaveRoundTicks(lAxis);
-    lAxis->setRange(aLow, aHigh);
-    RoundTicks(lAxis);  // also when setRange changed nothing it announces
-}
-
-// The buckets merged into groups of neighbours (a power of two of them), at
-// most aMost groups.
-std::vector<TBucket> Grouped(const TChartData& aData, size_t aMost) {
+// The buckets merged into groups of aGroup neighbours.
+size_t GroupOf(const TChartData& aData, size_t aMost) {
     size_t lGroup = 1;
     while ((aData.Buckets().size() + lGroup - 1) / lGroup > aMost) lGroup *= 2;
+    return lGroup;
+}
+
+std::vector<TBucket> Grouped(const TChartData& aData, size_t aMost) {
+    const size_t lGroup = GroupOf(aData, aMost);
     std::vector<TBucket> lGroups;
     lGroups.reserve(aData.Buckets().size() / lGroup + 1);
     for (size_t i = 0; i < aData.Buckets().size(); ++i) {
@@ -116,227 +106,328 @@ std::vector<TBucket> Grouped(const TChartData& aData, size_t aMost) {
     return lGroups;
 }
 
-// Points per drawn series: bands of the stacked shares, and lines.
-constexpr size_t kMaxBands = 128;
-constexpr size_t kMaxPoints = 1024;
+// The label of a bin of the sibling shares.
+QString ShareBinLabel(int aBin) {
+    if (aBin == 0) return Captions::ShareZero();
+    if (aBin == 1) return Integer(1);
+    const QString lPower = QStringLiteral("2") + PowerOfTen(-(aBin - 1)).mid(2);
+    return aBin == kShareBins - 1 ? QStringLiteral("≤ ") + lPower : lPower;
+}
 
-void SetXRange(QValueAxis* aAxis, const TChartData& aData, bool aZoomed) {
-    const QString lTitle = aData.Ascending() ? Captions::AxisPrime() : Captions::AxisIndex();
-    if (aAxis->titleText() != lTitle) aAxis->setTitleText(lTitle);
-    if (aZoomed) return;
-    if (aData.Buckets().empty()) {  // no rows yet: nothing of the survey before stays
-        SetRange(aAxis, 0, 1);
-        return;
-    }
-    const bool lByPrime = aData.Ascending();
-    double lLow = aData.Buckets().front().FirstIndex;
-    if (lByPrime) lLow = static_cast<double>(aData.Buckets().front().FirstPrime);
-    double lHigh = BucketX(aData.Buckets().back(), lByPrime);
-    if (lHigh <= lLow) lHigh = lLow + 1;
-    SetRange(aAxis, lLow, lHigh);
+void SetTitle(QChart* aChart, const QString& aTitle) {
+    if (aChart->title() != aTitle) aChart->setTitle(aTitle);
+}
+
+void ShowTip(const QString& aText) {
+    QToolTip::showText(QCursor::pos(), aText);
 }
 
 }  // namespace
 
-QImage PatternImage(const TPatternPicture& aPicture) {
-    if (aPicture.Rows() == 0) return {};
-    QImage lImage(aPicture.Columns(), aPicture.Rows(), QImage::Format_RGB32);
-    const QRgb lUp = Captions::UpColour().rgb(), lDown = Captions::DownColour().rgb(), lEmpty = qRgb(255, 255, 255);
-    for (int r = 0; r < aPicture.Rows(); ++r) {
-        auto* lLine = reinterpret_cast<QRgb*>(lImage.scanLine(r));
-        for (int c = 0; c < aPicture.Columns(); ++c) {
-            const auto lCell = aPicture.Cell(r, c);
-            lLine[c] = lCell == TPatternPicture::Up ? lUp : lCell == TPatternPicture::Down ? lDown : lEmpty;
-        }
-    }
-    return lImage;
-}
-
 TSurveyCharts::TSurveyCharts(QWidget* aParent) {
-    // Differences: one stacked band per difference class.
+    // The split: per group of rows, the share of each difference, stacked.
     QChart* lChart = NewChart(Captions::TitleDifferences());
-    for (int c = 0; c < kDifferenceClasses; ++c) {
-        auto* lUpper = new QLineSeries(lChart);
-        auto* lLower = new QLineSeries(lChart);
-        auto* lArea = new QAreaSeries(lUpper, lLower);
-        lArea->setParent(lChart);
-        lArea->setObjectName(QStringLiteral("difference%1").arg(c));
-        lArea->setName(Captions::SeriesDifference(QString::fromStdString(DifferenceClassName(c))));
-        lArea->setColor(kClassColours[c]);
-        lArea->setBorderColor(kClassColours[c].darker(130));
-        lChart->addSeries(lArea);
-        fDifferences[static_cast<size_t>(c)] = lArea;
-    }
+    fSplit = new QStackedBarSeries(lChart);
+    fSplit->setObjectName(QStringLiteral("split"));
+    fSplit->setBarWidth(0.6);
+    lChart->addSeries(fSplit);
     fCharts[kDifferencesChart] = lChart;
-    auto* lShareAxis = NewValueAxis(Captions::AxisShare(), "%.2f");
-    lShareAxis->setRange(0, 1);
-    fY[kDifferencesChart] = lShareAxis;
+    fSplitAxis = new QBarCategoryAxis(lChart);
+    fSplitAxis->setObjectName(QStringLiteral("splitGroups"));
+    fSplitAxis->setTruncateLabels(false);
+    fSplitAxis->setTitleText(Captions::AxisGroup());
+    fY[kDifferencesChart] = new TNumberAxis(Captions::AxisShare());
 
     lChart = NewChart(Captions::TitleEquals());
     fEqualsMin = NewLine(lChart, "equalsMin", Captions::SeriesMin(), QColor(60, 120, 200));
     fEqualsMean = NewLine(lChart, "equalsMean", Captions::SeriesMean(), QColor(40, 40, 40));
     fEqualsMax = NewLine(lChart, "equalsMax", Captions::SeriesMax(), QColor(200, 60, 60));
+    fEqualsFit = NewLine(lChart, "equalsFit", Captions::SeriesFit(Decimal(0, 3)), QColor(20, 150, 60), Qt::DashLine);
     fCharts[kEqualsChart] = lChart;
-    fY[kEqualsChart] = NewValueAxis(Captions::AxisEquals(), "%.0f");
+    fY[kEqualsChart] = new TNumberAxis(Captions::AxisEquals(), true);
 
     lChart = NewChart(Captions::TitleSiblings());
-    // Points, not lines: buckets without siblings leave gaps a line would bridge.
-    fSiblingsMax = NewPoints(lChart, "siblingsMax", Captions::SeriesMax(), QColor(200, 60, 60));
-    fSiblingsMean = NewPoints(lChart, "siblingsMean", Captions::SeriesMean(), QColor(40, 40, 40));
+    fShareMax = NewPoints(lChart, "shareMax", Captions::SeriesMax(), QColor(200, 60, 60));
+    fShareMean = NewLine(lChart, "shareMean", Captions::SeriesMean(), QColor(40, 40, 40));
+    fShareQuarter = NewLine(lChart, "shareQuarter", Captions::SeriesQuarter(), QColor(110, 110, 110), Qt::DashLine);
     fCharts[kSiblingsChart] = lChart;
-    auto* lLogAxis = new QLogValueAxis();
-    lLogAxis->setTitleText(Captions::AxisSiblings());
-    lLogAxis->setBase(10);
-    lLogAxis->setLabelFormat(QStringLiteral("%.10g"));  // 0.1 for a mean below 1, 10000000 in full
-    lLogAxis->setMinorTickCount(-1);
-    lLogAxis->setRange(1, 10);
-    fY[kSiblingsChart] = lLogAxis;
+    fY[kSiblingsChart] = new TNumberAxis(Captions::AxisSiblingShare());
+
+    lChart = NewChart(Captions::TitleSiblingShares());
+    fShareBins = new QBarSeries(lChart);
+    fShareBins->setObjectName(QStringLiteral("shareBins"));
+    fShareBins->setBarWidth(0.8);
+    auto* lSet = new QBarSet(Captions::SeriesPrimes(), fShareBins);
+    lSet->setColor(QColor(60, 120, 200));
+    fShareBins->append(lSet);
+    QObject::connect(lSet, &QBarSet::hovered, lSet, [this, lSet](bool aOn, int aIndex) {
+        if (!aOn) return;
+        const QString lBin = fShareAxis->at(aIndex);
+        ShowTip(lBin + QStringLiteral(": ") + Percent(lSet->at(aIndex), 2));
+    });
+    lChart->addSeries(fShareBins);
+    lChart->legend()->setVisible(false);
+    fCharts[kSharesChart] = lChart;
+    fShareAxis = new QBarCategoryAxis(lChart);
+    fShareAxis->setObjectName(QStringLiteral("shareBinsAxis"));
+    fShareAxis->setTitleText(Captions::AxisSiblingShare());
+    fY[kSharesChart] = new TNumberAxis(Captions::AxisShareOfPrimes());
 
     lChart = NewChart(Captions::TitleOptimum());
     fMisses = NewLine(lChart, "missShare", Captions::SeriesMisses(), QColor(200, 60, 60));
+    fMissQuarter = NewLine(lChart, "missQuarter", Captions::SeriesQuarter(), QColor(110, 110, 110), Qt::DashLine);
     fCharts[kOptimumChart] = lChart;
-    auto* lMissAxis = NewValueAxis(Captions::AxisShare(), "%.3f");
-    lMissAxis->setRange(0, 1);
-    fY[kOptimumChart] = lMissAxis;
+    fY[kOptimumChart] = new TNumberAxis(Captions::AxisShare());
 
-    for (size_t i = 0; i < fCharts.size(); ++i) {
-        fX[i] = NewValueAxis(Captions::AxisPrime(), "%.6g");
-        Attach(fCharts[i], fX[i], fY[i]);
-        auto* lView = new TZoomChartView(fCharts[i], aParent);
+    for (size_t i = 0; i < kQtCharts; ++i) {
+        const bool lBars = i == kDifferencesChart || i == kSharesChart;
+        QAbstractAxis* lX = i == kDifferencesChart ? static_cast<QAbstractAxis*>(fSplitAxis)
+                            : i == kSharesChart    ? static_cast<QAbstractAxis*>(fShareAxis)
+                                                   : (fX[i] = new TNumberAxis(Captions::AxisPrime(), true));
+        Attach(fCharts[i], lX, fY[i]);
+        auto* lView = new TZoomChartView(fCharts[i], aParent, !lBars);
+        lView->setBackgroundBrush(Qt::white);
         lView->setObjectName(QString::fromLatin1(kChartKeys[i]));
         fViews[i] = lView;
     }
+    for (const size_t i : {kDifferencesChart, kSiblingsChart, kSharesChart, kOptimumChart}) fY[i]->setRange(0, 1);
     fPattern = new TPatternView(aParent);
-    fPattern->setObjectName(QString::fromLatin1(kChartKeys[4]));
-    fViews[4] = fPattern;
+    fPattern->setObjectName(QString::fromLatin1(kChartKeys[kPatternChart]));
+    fViews[kPatternChart] = fPattern;
     Update(TChartData());
 }
 
 TZoomChartView* TSurveyCharts::ChartView(size_t aChart) const {
-    return aChart < fCharts.size() ? static_cast<TZoomChartView*>(fViews[aChart]) : nullptr;
+    return aChart < kQtCharts ? static_cast<TZoomChartView*>(fViews[aChart]) : nullptr;
 }
 
 void TSurveyCharts::ResetZoom(size_t aChart) {
-    if (aChart < fCharts.size()) ChartView(aChart)->ResetZoom();
+    if (aChart < kQtCharts) ChartView(aChart)->ResetZoom();
     else fPattern->ResetZoom();
 }
 
-void TSurveyCharts::Update(const TChartData& aData, std::optional<size_t> aOnly) {
-    if (!aOnly || *aOnly == kDifferencesChart) UpdateDifferences(aData);
-    if (!aOnly || *aOnly == kEqualsChart) UpdateEquals(aData);
-    if (!aOnly || *aOnly == kSiblingsChart) UpdateSiblings(aData);
-    if (!aOnly || *aOnly == kOptimumChart) UpdateOptimum(aData);
+void TSurveyCharts::SetXAxis(TXAxis aAxis) {
+    if (aAxis == fXAxis) return;
+    fXAxis = aAxis;
+    for (size_t i = 0; i < kQtCharts; ++i) {
+        if (!fX[i]) continue;
+        ChartView(i)->ResetZoom();
+        fX[i]->SetScale(aAxis == TXAxis::LogPrime ? TNumberAxis::TScale::Log10 : TNumberAxis::TScale::Linear);
+    }
+    Update(fData);
 }
 
-void TSurveyCharts::UpdateDifferences(const TChartData& aData) {
-    const bool lByPrime = aData.Ascending();
-    // Shares of single rows are only 0 or 1: the bands are drawn over
-    // groups of neighbouring buckets.
-    const std::vector<TBucket> lBuckets = Grouped(aData, kMaxBands);
-    SetXRange(fX[kDifferencesChart], aData, fCharts[kDifferencesChart]->isZoomed());
-    // Each band is a step: flat from the end of the group before to its own end.
-    std::vector<double> lBase(lBuckets.size(), 0.0);
-    for (int c = 0; c < kDifferenceClasses; ++c) {
-        QList<QPointF> lLower, lUpper;
-        lLower.reserve(static_cast<qsizetype>(2 * lBuckets.size()));
-        lUpper.reserve(static_cast<qsizetype>(2 * lBuckets.size()));
-        for (size_t b = 0; b < lBuckets.size(); ++b) {
-            const double lFrom = b == 0 ? FirstX(lBuckets[0], lByPrime) : BucketX(lBuckets[b - 1], lByPrime);
-            const double lTo = BucketX(lBuckets[b], lByPrime);
-            const double lShare = static_cast<double>(lBuckets[b].Differences[static_cast<size_t>(c)]) /
-                                  static_cast<double>(lBuckets[b].Rows);
-            lLower << QPointF(lFrom, lBase[b]) << QPointF(lTo, lBase[b]);
-            lBase[b] += lShare;
-            lUpper << QPointF(lFrom, lBase[b]) << QPointF(lTo, lBase[b]);
+double TSurveyCharts::X(const TBucket& aBucket, bool aLast) const {
+    const bool lPrime = fXAxis != TXAxis::Index && fData.Ascending();
+    const double lValue = lPrime ? static_cast<double>(aLast ? aBucket.LastPrime : aBucket.FirstPrime)
+                                 : static_cast<double>(aLast ? aBucket.LastIndex : aBucket.FirstIndex);
+    return fXAxis == TXAxis::LogPrime ? std::log10(std::max(lValue, 1.0)) : lValue;
+}
+
+void TSurveyCharts::SetXRange(size_t aChart) {
+    TNumberAxis* lAxis = fX[aChart];
+    const bool lPrime = fXAxis != TXAxis::Index && fData.Ascending();
+    const QString lTitle = fXAxis == TXAxis::LogPrime ? (lPrime ? Captions::AxisLogPrime() : Captions::AxisLogIndex())
+                                                      : (lPrime ? Captions::AxisPrime() : Captions::AxisIndex());
+    if (lAxis->titleText() != lTitle) lAxis->setTitleText(lTitle);
+    if (fCharts[aChart]->isZoomed()) return;
+    if (fData.Buckets().empty()) {  // no rows yet: nothing of the survey before stays
+        lAxis->SetRangeIfChanged(0, 1);
+        return;
+    }
+    const double lLow = X(fData.Buckets().front(), false);
+    double lHigh = X(fData.Buckets().back(), true);
+    if (lHigh <= lLow) lHigh = lLow + 1;
+    lAxis->SetRangeIfChanged(lLow, lHigh);
+}
+
+void TSurveyCharts::SetReference(QLineSeries* aLine, double aValue) {
+    QList<QPointF> lPoints;
+    if (!fData.Buckets().empty()) {
+        lPoints << QPointF(X(fData.Buckets().front(), false), aValue) << QPointF(X(fData.Buckets().back(), true), aValue);
+    }
+    if (aLine->points() != lPoints) aLine->replace(lPoints);
+}
+
+void TSurveyCharts::Update(const TChartData& aData, std::optional<size_t> aOnly) {
+    if (&aData != &fData) fData = aData;
+    if (!aOnly || *aOnly == kDifferencesChart) UpdateDifferences();
+    if (!aOnly || *aOnly == kEqualsChart) UpdateEquals();
+    if (!aOnly || *aOnly == kSiblingsChart) UpdateSiblings();
+    if (!aOnly || *aOnly == kSharesChart) UpdateShares();
+    if (!aOnly || *aOnly == kOptimumChart) UpdateOptimum();
+}
+
+uint64_t TSurveyCharts::RowsPerPoint(size_t aChart) const {
+    if (aChart == kDifferencesChart || aChart == kSharesChart || aChart >= kQtCharts) return 0;
+    return fData.RowsPerBucket() * GroupOf(fData, kMaxPoints);
+}
+
+void TSurveyCharts::UpdateDifferences() {
+    fShownSplit = fData.Split();
+    std::vector<int64_t> lDifferences;
+    for (const auto& lGroup : fShownSplit) {
+        for (const auto& [lDifference, lCount] : lGroup) lDifferences.push_back(lDifference);
+    }
+    std::sort(lDifferences.begin(), lDifferences.end());
+    lDifferences.erase(std::unique(lDifferences.begin(), lDifferences.end()), lDifferences.end());
+    if (lDifferences != fSplitDifferences) {
+        fSplit->clear();
+        for (const int64_t d : lDifferences) {
+            auto* lSet = new QBarSet(Captions::SeriesDifference(Integer(d)));
+            lSet->setObjectName(QStringLiteral("difference%1").arg(d));
+            lSet->setColor(DifferenceColour(d));
+            lSet->setBorderColor(DifferenceColour(d).darker(130));
+            QObject::connect(lSet, &QBarSet::hovered, lSet, [this, lSet, d](bool aOn, int aIndex) {
+                if (!aOn || aIndex < 0 || aIndex >= kSplitGroups) return;
+                const auto& lGroup = fShownSplit[static_cast<size_t>(aIndex)];
+                const auto lCount = lGroup.find(d);
+                ShowTip(lSet->label() + QStringLiteral(": ") + Integer(lCount == lGroup.end() ? 0 : lCount->second) +
+                        QStringLiteral(" (") + Percent(lSet->at(aIndex), 2) + QStringLiteral(")"));
+            });
+            fSplit->append(lSet);  // owned by the series
         }
-        QAreaSeries* lArea = fDifferences[static_cast<size_t>(c)];
-        const bool lSeen = aData.DifferenceTotals()[static_cast<size_t>(c)] > 0;
-        if (lArea->isVisible() != lSeen) {
-            lArea->setVisible(lSeen);
-            for (QLegendMarker* lMarker : fCharts[kDifferencesChart]->legend()->markers(lArea)) {
-                lMarker->setVisible(lSeen);
-            }
+        fSplitDifferences = lDifferences;
+    }
+    const QString lNames[kSplitGroups] = {Captions::GroupEvenUpShort(), Captions::GroupEvenDownShort(),
+                                          Captions::GroupOddUpShort(), Captions::GroupOddDownShort()};
+    QStringList lCategories;
+    for (int g = 0; g < kSplitGroups; ++g) {
+        uint64_t lTotal = 0;
+        for (const auto& [lDifference, lCount] : fShownSplit[static_cast<size_t>(g)]) lTotal += lCount;
+        lCategories << lNames[g] + QStringLiteral("<br>") + Integer(lTotal);
+        for (size_t s = 0; s < fSplitDifferences.size(); ++s) {
+            const auto& lGroup = fShownSplit[static_cast<size_t>(g)];
+            const auto lCount = lGroup.find(fSplitDifferences[s]);
+            const double lShare = lTotal == 0 || lCount == lGroup.end()
+                                      ? 0.0
+                                      : static_cast<double>(lCount->second) / static_cast<double>(lTotal);
+            QBarSet* lSet = fSplit->barSets()[static_cast<qsizetype>(s)];
+            if (lSet->count() <= g) lSet->append(lShare);
+            else if (lSet->at(g) != lShare) lSet->replace(g, lShare);
         }
-        if (lSeen || lArea->upperSeries()->count() > 0) {
-            lArea->lowerSeries()->replace(lLower);
-            lArea->upperSeries()->replace(lUpper);
-        }
+    }
+    if (fSplitAxis->categories() != lCategories) {
+        fSplitAxis->clear();
+        fSplitAxis->append(lCategories);
     }
 }
 
-void TSurveyCharts::UpdateEquals(const TChartData& aData) {
-    const bool lByPrime = aData.Ascending();
-    const std::vector<TBucket> lBuckets = Grouped(aData, kMaxPoints);
-    QList<QPointF> lMin, lMean, lMax;
+void TSurveyCharts::UpdateEquals() {
+    const std::vector<TBucket> lBuckets = Grouped(fData, kMaxPoints);
+    const double lConstant = fData.FitConstant();
+    QList<QPointF> lMin, lMean, lMax, lFit;
     uint64_t lHighest = 0;
     for (const TBucket& b : lBuckets) {
-        const double lX = BucketX(b, lByPrime);
+        const double lX = X(b, true);
+        const double lRows = static_cast<double>(b.Rows);
         lMin.append(QPointF(lX, static_cast<double>(b.EqualsMin)));
-        lMean.append(QPointF(lX, b.EqualsSum / static_cast<double>(b.Rows)));
+        lMean.append(QPointF(lX, b.EqualsSum / lRows));
         lMax.append(QPointF(lX, static_cast<double>(b.EqualsMax)));
+        lFit.append(QPointF(lX, lConstant * b.ScaleSum / lRows));
         lHighest = std::max(lHighest, b.EqualsMax);
     }
-    SetXRange(fX[kEqualsChart], aData, fCharts[kEqualsChart]->isZoomed());
+    SetXRange(kEqualsChart);
     if (!fCharts[kEqualsChart]->isZoomed()) {
-        SetRange(fY[kEqualsChart], 0, std::max<double>(1.0, static_cast<double>(lHighest) * 1.1 + 0.5));
+        fY[kEqualsChart]->SetRangeIfChanged(0, std::max<double>(1.0, static_cast<double>(lHighest) * 1.1 + 0.5));
     }
     fEqualsMin->replace(lMin);
     fEqualsMean->replace(lMean);
     fEqualsMax->replace(lMax);
+    fEqualsFit->replace(lFit);
+    const QString lName = Captions::SeriesFit(Decimal(lConstant, 3));
+    if (fEqualsFit->name() != lName) fEqualsFit->setName(lName);
 }
 
-void TSurveyCharts::UpdateSiblings(const TChartData& aData) {
-    const bool lByPrime = aData.Ascending();
-    const std::vector<TBucket> lBuckets = Grouped(aData, kMaxPoints);
+void TSurveyCharts::UpdateSiblings() {
+    const std::vector<TBucket> lBuckets = Grouped(fData, kMaxPoints);
     QList<QPointF> lMean, lMax;
-    double lHighest = 1;
-    double lLowest = 1;
+    double lHighest = 0;
     for (const TBucket& b : lBuckets) {
-        const double lX = BucketX(b, lByPrime);
-        const double lAverage = b.SiblingsSum / static_cast<double>(b.Rows);
-        // A logarithmic axis has no place for zero.
-        if (lAverage > 0) {
-            lMean.append(QPointF(lX, lAverage));
-            lLowest = std::min(lLowest, lAverage);
-        }
-        if (b.SiblingsMax > 0) lMax.append(QPointF(lX, static_cast<double>(b.SiblingsMax)));
-        lHighest = std::max(lHighest, static_cast<double>(b.SiblingsMax));
+        if (b.Shared == 0) continue;
+        const double lX = X(b, true);
+        lMean.append(QPointF(lX, b.ShareSum / static_cast<double>(b.Shared)));
+        lMax.append(QPointF(lX, b.ShareMax));
+        lHighest = std::max(lHighest, b.ShareMax);
     }
-    SetXRange(fX[kSiblingsChart], aData, fCharts[kSiblingsChart]->isZoomed());
+    SetXRange(kSiblingsChart);
     if (!fCharts[kSiblingsChart]->isZoomed()) {
-        const double lBottom = std::pow(10.0, std::floor(std::log10(lLowest)));
-        const double lTop = std::pow(10.0, std::ceil(std::log10(lHighest * 1.05)));
-        // A hair below the power of ten: its tick and label stay on the axis
-        // however log10 rounds it (10^-1 is not quite 0.1).
-        SetRange(fY[kSiblingsChart], lBottom * (1 - 1e-9), std::max(lTop, lBottom * 10));
+        fY[kSiblingsChart]->SetRangeIfChanged(0, std::clamp(lHighest * 1.1, 0.3, 1.0));
     }
-    fSiblingsMean->replace(lMean);
-    fSiblingsMax->replace(lMax);
+    SetTitle(fCharts[kSiblingsChart],
+             fData.Rows() > 0 && fData.SiblingsThrough() == 0 ? Captions::SharesNeedEnd() : Captions::TitleSiblings());
+    fShareMean->replace(lMean);
+    fShareMax->replace(lMax);
+    SetReference(fShareQuarter, 0.25);
 }
 
-void TSurveyCharts::UpdateOptimum(const TChartData& aData) {
-    const bool lByPrime = aData.Ascending();
+void TSurveyCharts::UpdateShares() {
+    const auto& lBins = fData.ShareBins();
+    const double lAll = static_cast<double>(fData.SharedRows());
+    // "0", then the shares from the smallest that occurs up to 1.
+    int lDeepest = 1;
+    for (int b = 1; b < kShareBins; ++b) {
+        if (lBins[static_cast<size_t>(b)] > 0) lDeepest = b;
+    }
+    QStringList lCategories{ShareBinLabel(0)};
+    QList<qreal> lValues{lAll > 0 ? static_cast<double>(lBins[0]) / lAll : 0.0};
+    double lHighest = lValues.front();
+    for (int b = lDeepest; b >= 1; --b) {
+        lCategories << ShareBinLabel(b);
+        lValues << (lAll > 0 ? static_cast<double>(lBins[static_cast<size_t>(b)]) / lAll : 0.0);
+        lHighest = std::max(lHighest, lValues.back());
+    }
+    if (fShareAxis->categories() != lCategories) {
+        fShareAxis->clear();
+        fShareAxis->append(lCategories);
+    }
+    QBarSet* lSet = fShareBins->barSets().front();
+    if (lSet->count() != lValues.size()) {
+        lSet->remove(0, lSet->count());
+        lSet->append(lValues);
+    } else {
+        for (qsizetype i = 0; i < lValues.size(); ++i) {
+            if (lSet->at(i) != lValues[i]) lSet->replace(i, lValues[i]);
+        }
+    }
+    fY[kSharesChart]->SetRangeIfChanged(0, std::clamp(std::ceil(lHighest * 10 + 0.5) / 10, 0.1, 1.0));
+    SetTitle(fCharts[kSharesChart],
+             fData.Rows() > 0 && fData.SiblingsThrough() == 0 ? Captions::SharesNeedEnd() : Captions::TitleSiblingShares());
+}
+
+void TSurveyCharts::UpdateOptimum() {
     QList<QPointF> lShare;
     uint64_t lWith = 0, lMisses = 0;
     double lHighest = 0;
-    for (const TBucket& b : Grouped(aData, kMaxPoints)) {
+    for (const TBucket& b : Grouped(fData, kMaxPoints)) {
         lWith += b.WithOptimum;
         lMisses += b.Misses;
         if (lWith == 0) continue;
         const double lValue = static_cast<double>(lMisses) / static_cast<double>(lWith);
-        lShare.append(QPointF(BucketX(b, lByPrime), lValue));
+        lShare.append(QPointF(X(b, true), lValue));
         lHighest = std::max(lHighest, lValue);
     }
-    const QString lTitle =
-        lWith == 0 && !aData.Buckets().empty() ? Captions::TitleNoOptimum() : Captions::TitleOptimum();
-    if (fCharts[kOptimumChart]->title() != lTitle) fCharts[kOptimumChart]->setTitle(lTitle);
-    SetXRange(fX[kOptimumChart], aData, fCharts[kOptimumChart]->isZoomed());
-    if (!fCharts[kOptimumChart]->isZoomed()) SetRange(fY[kOptimumChart], 0, std::clamp(lHighest * 1.2, 0.05, 1.0));
+    SetTitle(fCharts[kOptimumChart],
+             lWith == 0 && !fData.Buckets().empty() ? Captions::TitleNoOptimum() : Captions::TitleOptimum());
+    SetXRange(kOptimumChart);
+    if (!fCharts[kOptimumChart]->isZoomed()) {
+        fY[kOptimumChart]->SetRangeIfChanged(0, std::clamp(lHighest * 1.2, 0.3, 1.0));
+    }
     fMisses->replace(lShare);
+    SetReference(fMissQuarter, 0.25);
 }
 
-void TSurveyCharts::SetPattern(const TPatternPicture& aPicture) {
-    fPattern->SetImage(PatternImage(aPicture));
+void TSurveyCharts::SetPattern(std::shared_ptr<const TPatternPicture> aPicture) {
+    fPattern->SetPicture(std::move(aPicture));
+}
+
+void TSurveyCharts::CopyRanges(const TSurveyCharts& aOther, size_t aChart) {
+    if (aChart >= kQtCharts) {
+        fPattern->SetVisible(aOther.fPattern->Visible());
+        return;
+    }
+    if (fX[aChart]) fX[aChart]->SetRangeIfChanged(aOther.fX[aChart]->min(), aOther.fX[aChart]->max());
+    fY[aChart]->SetRangeIfChanged(aOther.fY[aChart]->min(), aOther.fY[aChart]->max());
 }
 
 }  // namespace quillomar::surveywin

@@ -1,33 +1,34 @@
-// The five pictures of a survey: four Qt charts fed from the bucketed chart
-// data and the pattern picture. Series and views carry objectNames so tests
-// and scripts find them.
+// The pictures of a survey: five Qt charts fed from the bucketed chart data
+// and the pattern picture. Views and series carry objectNames so tests and
+// scripts find them.
 #pragma once
 
-#include <QImage>
-#include <QString>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ChartData.h"
 #include "ChartViews.h"
-#include "PatternPicture.h"
+#include "NumberAxis.h"
+#include "PatternView.h"
+#include "Range.h"
 
-class QAbstractAxis;
-class QAreaSeries;
+class QBarCategoryAxis;
+class QBarSeries;
+class QChart;
 class QLineSeries;
 class QScatterSeries;
-class QValueAxis;
-class QLogValueAxis;
-class QChart;
+class QStackedBarSeries;
+class QWidget;
 
 namespace quillomar::surveywin {
 
 // The pictures in their order; each view's objectName is its key.
-inline constexpr std::array<const char*, 5> kChartKeys = {"differences", "equals", "siblings", "optimum", "pattern"};
-
-// The pattern picture as an image: a pixel per cell.
-QImage PatternImage(const TPatternPicture& aPicture);
+inline constexpr std::array<const char*, 6> kChartKeys = {"differences", "equals",  "siblings",
+                                                          "siblingShares", "optimum", "pattern"};
+enum TChartIndex : size_t { kDifferencesChart, kEqualsChart, kSiblingsChart, kSharesChart, kOptimumChart, kPatternChart };
+inline constexpr size_t kQtCharts = 5;
 
 class TSurveyCharts {
 public:
@@ -36,28 +37,58 @@ public:
 
     QWidget* View(size_t aChart) const { return fViews[aChart]; }
     TZoomChartView* ChartView(size_t aChart) const;
+    QChart* Chart(size_t aChart) const { return aChart < kQtCharts ? fCharts[aChart] : nullptr; }
     TPatternView* PatternView() const { return fPattern; }
     void ResetZoom(size_t aChart);
 
-    // Redraws the four charts from aData, or only chart aOnly; an axis
-    // zoomed by the user keeps its range.
+    void SetXAxis(TXAxis aAxis);
+    TXAxis XAxis() const noexcept { return fXAxis; }
+
+    // Redraws the charts from aData, or only chart aOnly; an axis zoomed by
+    // the user keeps its range. The data is kept for the exports.
     void Update(const TChartData& aData, std::optional<size_t> aOnly = std::nullopt);
-    void SetPattern(const TPatternPicture& aPicture);
+    const TChartData& Data() const noexcept { return fData; }
+    void SetPattern(std::shared_ptr<const TPatternPicture> aPicture);
+    // The axes of chart aChart take the ranges of the same chart of aOther
+    // (a copy drawn for an export shows what the window shows).
+    void CopyRanges(const TSurveyCharts& aOther, size_t aChart);
+
+    // The rows each point or bar of chart aChart stands for; 0 when the
+    // chart shows the whole range at once.
+    uint64_t RowsPerPoint(size_t aChart) const;
+    // The split by parity and where 2 went as the differences chart draws it.
+    const TSplitCounts& ShownSplit() const noexcept { return fShownSplit; }
+    // The fitted constant of the equals chart.
+    double FitConstant() const noexcept { return fData.FitConstant(); }
 
 private:
-    void UpdateDifferences(const TChartData& aData);
-    void UpdateEquals(const TChartData& aData);
-    void UpdateSiblings(const TChartData& aData);
-    void UpdateOptimum(const TChartData& aData);
+    void UpdateDifferences();
+    void UpdateEquals();
+    void UpdateSiblings();
+    void UpdateShares();
+    void UpdateOptimum();
+    // x of a bucket's first or last row on the axis chosen.
+    double X(const TBucket& aBucket, bool aLast) const;
+    void SetXRange(size_t aChart);
+    void SetReference(QLineSeries* aLine, double aValue);
 
-    std::array<QWidget*, 5> fViews{};
-    std::array<QChart*, 4> fCharts{};
-    std::array<QValueAxis*, 4> fX{};
-    std::array<QAbstractAxis*, 4> fY{};
-    std::array<QAreaSeries*, kDifferenceClasses> fDifferences{};
-    QLineSeries *fEqualsMin{}, *fEqualsMean{}, *fEqualsMax{};
-    QScatterSeries *fSiblingsMean{}, *fSiblingsMax{};
-    QLineSeries* fMisses{};
+    TXAxis fXAxis = TXAxis::Prime;
+    TChartData fData;
+    TSplitCounts fShownSplit;
+    std::vector<int64_t> fSplitDifferences;  // the bar sets of the differences chart
+    std::array<QWidget*, kChartKeys.size()> fViews{};
+    std::array<QChart*, kQtCharts> fCharts{};
+    std::array<TNumberAxis*, kQtCharts> fX{};  // none for the bar charts
+    std::array<TNumberAxis*, kQtCharts> fY{};
+    QStackedBarSeries* fSplit{};
+    QBarCategoryAxis* fSplitAxis{};
+    QLineSeries *fEqualsMin{}, *fEqualsMean{}, *fEqualsMax{}, *fEqualsFit{};
+    QLineSeries* fShareMean{};
+    QScatterSeries* fShareMax{};
+    QLineSeries* fShareQuarter{};
+    QBarSeries* fShareBins{};
+    QBarCategoryAxis* fShareAxis{};
+    QLineSeries *fMisses{}, *fMissQuarter{};
     TPatternView* fPattern{};
 };
 

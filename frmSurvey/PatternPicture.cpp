@@ -12,6 +12,7 @@ TPatternPicture::TPatternPicture(const std::vector<int32_t>& aValues) {
     fRows = lList.Count() - 1;
     fColumns = lList.Count();
     fCells.assign(static_cast<size_t>(fRows) * static_cast<size_t>(fColumns), Empty);
+    fValues = aValues;
     TBalanceStep lStep;
     for (int32_t lIndex = 1; lIndex < lList.Count(); ++lIndex) {
         const TBalanceRecord& r = lStep.Run(lList, lIndex);

@@ -22,6 +22,9 @@ public:
     int Columns() const noexcept { return fColumns; }
     // Row 0 is index 1; column c is the placement of index c.
     TCell Cell(int aRow, int aColumn) const { return static_cast<TCell>(fCells[Offset(aRow, aColumn)]); }
+    const uint8_t* Row(int aRow) const { return fCells.data() + Offset(aRow, 0); }
+    // The list entry at index aIndex, 0 … Rows().
+    int32_t Value(int aIndex) const { return fValues[static_cast<size_t>(aIndex)]; }
 
 private:
     size_t Offset(int aRow, int aColumn) const {
@@ -30,6 +33,7 @@ private:
     int fRows = 0;
     int fColumns = 0;
     std::vector<uint8_t> fCells;
+    std::vector<int32_t> fValues;
 };
 
 }  // namespace quillomar::surveywin

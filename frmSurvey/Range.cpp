@@ -4,12 +4,48 @@
 
 namespace quillomar::surveywin {
 
+bool ParseSize(const std::string& aText, int& aWidth, int& aHeight) {
+    // The sides and the sign between them, blanks allowed around it.
+    size_t lAt = 0;
+    auto Blanks = [&] {
+        while (lAt < aText.size() && aText[lAt] == ' ') ++lAt;
+    };
+    auto Side = [&](int& aSide) {
+        const size_t lStart = lAt;
+        while (lAt < aText.size() && aText[lAt] >= '0' && aText[lAt] <= '9' && lAt - lStart < 6) ++lAt;
+        if (lAt == lStart || lAt - lStart > 5) return false;
+        aSide = std::stoi(aText.substr(lStart, lAt - lStart));
+        return aSide >= kMinExportSide && aSide <= kMaxExportSide;
+    };
+    int lWidth = 0, lHeight = 0;
+    Blanks();
+    if (!Side(lWidth)) return false;
+    Blanks();
+    if (aText.compare(lAt, 2, "\xC3\x97") == 0) lAt += 2;  // ×
+    else if (lAt < aText.size() && (aText[lAt] == 'x' || aText[lAt] == 'X')) ++lAt;
+    else return false;
+    Blanks();
+    if (!Side(lHeight)) return false;
+    Blanks();
+    if (lAt != aText.size()) return false;
+    aWidth = lWidth;
+    aHeight = lHeight;
+    return true;
+}
+
 std::string UsageText() {
-    return "usage: quillomar-survey [--count N | --below X | --from FILE] [OPTIONS] [--pattern K] [--export DIR]\n" +
+    return "usage: quillomar-survey [--count N | --below X | --from FILE] [OPTIONS] [--pattern K] [--axis AXIS]\n"
+           "                        [--export DIR] [--size WxH]\n"
+           "       quillomar-survey --help\n" +
            survey::SurveyOptionsUsage() +
            "  --pattern K                   rows of the pattern picture, 0 to 4000 (500)\n"
+           "  --axis AXIS                   x axis of the charts over the range: index, prime or log (prime)\n"
            "  --export DIR                  draw every chart into DIR as PNG and SVG, without a window, and end\n"
-           "                                (needs one of --count, --below, --from)\n";
+           "                                (needs one of --count, --below, --from)\n"
+           "  --size WxH                    size of the exported pictures in pixels, 200 to 10000 a side\n"
+           "                                (1600x1000)\n"
+           "  --help                        print this text and end\n"
+           "The window is in Polish, or in English when the system's language is English.\n";
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
@@ -19,8 +55,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
     std::set<std::string> lGiven;
     for (size_t i = 0; i < aArguments.size(); ++i) {
         const std::string& lOption = aArguments[i];
+        if (lOption == "--help" || lOption == "-h") {
+            lLine.Help = true;
+            continue;
+        }
         const survey::TSurveyOption* lSurveyOption = survey::FindSurveyOption(lOption);
-        if (!lSurveyOption && lOption != "--export" && lOption != "--pattern") {
+        if (!lSurveyOption && lOption != "--export" && lOption != "--pattern" && lOption != "--size" &&
+            lOption != "--axis") {
             throw EUsageError("unknown argument \"" + lOption + "\"");
         }
         if (i + 1 >= aArguments.size()) throw EUsageError(lOption + " needs a value");
@@ -29,6 +70,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
         if (lSurveyOption) {
             survey::ApplySurveyOption(lSurvey, *lSurveyOption, lValue);
             lSurveyGiven = true;
+        } else if (lOption == "--size") {
+            if (!ParseSize(lValue, lLine.Width, lLine.Height)) {
+                throw EUsageError("--size must be WIDTHxHEIGHT, each from 200 to 10000, not \"" + lValue + "\"");
+            }
+        } else if (lOption == "--axis") {
+            if (lValue == "index") lLine.XAxis = TXAxis::Index;
+            else if (lValue == "prime") lLine.XAxis = TXAxis::Prime;
+            else if (lValue == "log") lLine.XAxis = TXAxis::LogPrime;
+            else throw EUsageError("--axis must be index, prime or log, not \"" + lValue + "\"");
         } else if (lOption == "--export") {
             if (lValue.empty()) throw EUsageError("--export needs a directory");
             lLine.ExportDirectory = lValue;
@@ -36,6 +86,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
             lLine.PatternRows = static_cast<int>(survey::ParseWholeNumber(lValue, "K", 0, kMaxPatternRows));
         }
     }
+    if (lLine.Help) return lLine;
     // Without --export the window may open with no range given.
     survey::CheckSurveyOptions(lSurvey, lLine.ExportDirectory.empty());
     if (lSurveyGiven) lLine.Range = lSurvey;

@@ -2,6 +2,7 @@
 
 #include "Captions.h"
 #include "Errors.h"
+#include "Numbers.h"
 
 namespace quillomar::surveywin {
 
@@ -91,20 +92,20 @@ QVariant TRowTableModel::data(const QModelIndex& aIndex, int aRole) const {
     }
     const survey::TRow& r = *lRow;
     switch (aIndex.column()) {
-        case 0: return QString::number(r.Index);
-        case 1: return QString::number(r.Prime);
-        case 2: return QString::number(r.Difference);
-        case 3: return QString::number(r.Equals);
+        case 0: return Integer(r.Index);
+        case 1: return Integer(r.Prime);
+        case 2: return Integer(r.Difference);
+        case 3: return Integer(r.Equals);
         case 4: return QString(QChar::fromLatin1(r.Two));
-        case 5: return QString::number(r.Siblings);
-        case 6: return r.Optimum == survey::kNoOptimum ? QString() : QString::number(r.Optimum);
+        case 5: return Integer(r.Siblings);
+        case 6: return r.Optimum == survey::kNoOptimum ? QString() : Integer(r.Optimum);
         default: return {};
     }
 }
 
 QVariant TRowTableModel::headerData(int aSection, Qt::Orientation aOrientation, int aRole) const {
     if (aRole != Qt::DisplayRole) return {};
-    if (aOrientation == Qt::Vertical) return QString::number(FirstPosition() + static_cast<uint64_t>(aSection) + 1);
+    if (aOrientation == Qt::Vertical) return Integer(FirstPosition() + static_cast<uint64_t>(aSection) + 1);
     switch (aSection) {
         case 0: return Captions::ColumnIndex();
         case 1: return Captions::ColumnPrime();

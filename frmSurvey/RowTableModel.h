@@ -34,8 +34,9 @@ public:
     uint64_t Pages() const noexcept { return fTotal == 0 ? 1 : (fTotal + kPageRows - 1) / kPageRows; }
     uint64_t FirstPosition() const noexcept { return fPage * kPageRows; }
     uint64_t Total() const noexcept { return fTotal; }
-    // The rows of the page shown.
+    // The rows of the page shown, and row aRow of it.
     std::vector<survey::TRow> PageRows() const;
+    survey::TRow RowAt(int aRow) const { return Row(aRow); }
 
     int rowCount(const QModelIndex& aParent = {}) const override;
     int columnCount(const QModelIndex& aParent = {}) const override;

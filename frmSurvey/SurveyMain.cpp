@@ -3,17 +3,21 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QWidget>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "Captions.h"
 #include "Charts.h"
 #include "Errors.h"
 #include "Escape.h"
 #include "Export.h"
 #include "Files.h"
+#include "Numbers.h"
+#include "Language.h"
 #include "frmSurvey.h"
 
 namespace quillomar::surveywin {
@@ -25,7 +29,7 @@ void PutError(const std::string& aText) { std::fwrite(aText.data(), 1, aText.siz
 
 }  // namespace
 
-void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, int aPatternRows,
+void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, const TExportOptions& aOptions,
                   const std::string& aDirectory) {
     if (::mkdir(aDirectory.c_str(), 0755) != 0 && errno != EEXIST) {
         throw ESurveyFileError(aDirectory, "The directory could not be made.");
@@ -34,27 +38,24 @@ void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, int 
     if (::stat(aDirectory.c_str(), &lStat) != 0 || !S_ISDIR(lStat.st_mode)) {
         throw ESurveyFileError(aDirectory, "Not a directory.");
     }
-    TSurveySink lSink(aPatternRows);
+    TSurveySink lSink(aOptions.PatternRows);
     TSurveyProgress lProgress;
     const TSurveyOutcome lOutcome = RunSurvey(aSurvey, aRange, lSink, lProgress, {});
     if (lOutcome.Failed) throw Exception(lOutcome.Error);
 
     QWidget lHolder;
     TSurveyCharts lCharts(&lHolder);
+    lCharts.SetXAxis(aOptions.XAxis);
     lCharts.Update(lSink.Charts());
-    lCharts.SetPattern(*lSink.Pattern());
+    lCharts.SetPattern(lSink.Pattern());
+    const QString lRange = RangeCaption(aRange);
+    const QDate lToday = QDate::currentDate();
     for (size_t i = 0; i < kChartKeys.size(); ++i) {
-        QWidget* lView = lCharts.View(i);
-        lView->setParent(nullptr, Qt::Window);  // a top-level of its own size, on the offscreen platform
-        lView->setAttribute(Qt::WA_DontShowOnScreen);
-        lView->resize(kExportWidth, kExportHeight);
-        lView->show();
-        QApplication::processEvents();
         const QString lBase = QString::fromStdString(aDirectory) + QLatin1Char('/') + QLatin1String(kChartKeys[i]);
-        ExportPng(lView, lBase + QStringLiteral(".png"));
-        ExportSvg(lView, lBase + QStringLiteral(".svg"), QString::fromLatin1(kChartKeys[i]));
-        lView->hide();
-        lView->setParent(&lHolder);  // owned again, deleted with the holder
+        const QString lCaption = ExportCaption(lRange, lCharts.RowsPerPoint(i), lToday);
+        ExportPng(lCharts, i, aOptions.Size, lCaption, lBase + QStringLiteral(".png"));
+        ExportSvg(lCharts, i, aOptions.Size, lCaption, lCharts.Chart(i) ? lCharts.Chart(i)->title() : Captions::TabPattern(),
+                  lBase + QStringLiteral(".svg"));
     }
 }
 
@@ -66,12 +67,18 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
         PutError("quillomar-survey: " + Printable(e.what()) + "\n" + UsageText());
         return 2;
     }
+    if (lLine.Help) {
+        if (std::fputs(UsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
+        return 0;
+    }
     if (!lLine.ExportDirectory.empty()) {
         // No window: Qt's offscreen platform, whatever the environment says.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         QApplication lApplication(aArgc, aArgv);
+        UseLanguage(SystemLanguage(), lApplication);
         try {
-            ExportCharts(aSurvey, *lLine.Range, lLine.PatternRows, lLine.ExportDirectory);
+            ExportCharts(aSurvey, *lLine.Range, {lLine.PatternRows, QSize(lLine.Width, lLine.Height), lLine.XAxis},
+                         lLine.ExportDirectory);
         } catch (const std::exception& e) {
             PutError("quillomar-survey: " + Printable(ErrorBoxText(MessageOf(e))) + "\n");
             return 1;
@@ -87,9 +94,12 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
     QApplication lApplication(aArgc, aArgv);
     QApplication::setApplicationVersion(QStringLiteral(QUILLOMAR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillomar-survey"));
+    UseLanguage(SystemLanguage(), lApplication);
     TFormSurvey lWindow(aSurvey);
     if (lLine.Range) lWindow.SetRange(*lLine.Range);
     lWindow.SetPatternRows(lLine.PatternRows);
+    lWindow.SetXAxis(lLine.XAxis);
+    lWindow.SetExportSize(QSize(lLine.Width, lLine.Height));
     lWindow.show();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <exception>
+#include <primesieve.hpp>
 #include <vector>
 
 #include "Errors.h"
@@ -11,8 +12,30 @@
 namespace quillomar::surveywin {
 
 namespace {
+
 constexpr size_t kBatchRows = 4096;
+
+// The index the sibling counts of a complete survey run to, when the range
+// tells it before the survey runs; 0 when it does not (the primes below a
+// bound are counted by the survey).
+uint64_t ExpectedSiblingsThrough(const survey::TRange& aRange) {
+    switch (aRange.Kind) {
+        case survey::TRange::TKind::Count: return aRange.Count >= 2 ? aRange.Count - 1 : 0;
+        case survey::TRange::TKind::List: return aRange.List.size() >= 2 ? aRange.List.size() - 1 : 0;
+        case survey::TRange::TKind::Below: break;
+    }
+    return 0;
 }
+
+// The same for the primes below a bound, counted: the rows run to the index
+// of the last of them (index 0 is 2). A survey whose rows come has passed
+// its memory limit, so the count takes a moment.
+uint64_t CountedSiblingsThrough(const survey::TRange& aRange) {
+    if (aRange.Kind != survey::TRange::TKind::Below || aRange.Below <= 3) return 0;
+    return primesieve::count_primes(0, aRange.Below - 1) - 1;
+}
+
+}  // namespace
 
 TSurveyFunction LibrarySurvey() {
     return [](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
@@ -26,7 +49,16 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     std::vector<survey::TRow> lBatch;
     lBatch.reserve(kBatchRows);
     survey::TCallbacks lCallbacks;
+    uint64_t lThrough = 0;
+    bool lRowsBegun = false;
+    survey::TRange lRange;
     lCallbacks.Row = [&](const survey::TRow& aRow) {
+        if (!lRowsBegun) {
+            // A survey that has not told where its rows end: the range does.
+            if (lThrough == 0 && !aStop.stop_requested()) lThrough = CountedSiblingsThrough(lRange);
+            aSink.SetSiblingsThrough(lThrough);
+            lRowsBegun = true;
+        }
         lBatch.push_back(aRow);
         if (lBatch.size() == kBatchRows) {
             aSink.Add(lBatch);
@@ -42,12 +74,25 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
             lBatch.clear();
         }
     };
+    // A survey that tells where its rows end, before they come.
+    lCallbacks.Status = [&](const survey::TStatus& aStatus) {
+        aProgress.Fraction.store(aStatus.Fraction);
+        aProgress.SecondsLeft.store(aStatus.SecondsLeft);
+        aProgress.Phase.store(static_cast<int>(aStatus.Phase));
+        aProgress.HasStatus.store(true);
+        if (!lRowsBegun && (aStatus.Phase == survey::TStatus::TPhase::Rows ||
+                            aStatus.Phase == survey::TStatus::TPhase::Done)) {
+            lThrough = aStatus.RowsTotal;
+        }
+    };
     try {
-        const survey::TRange lRange = LoadRange(aRange, aStop);
+        lRange = LoadRange(aRange, aStop);
+        lThrough = ExpectedSiblingsThrough(lRange);
         aSink.Begin(FirstValue(lRange));
         lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
         aSink.Add(lBatch);
         lBatch.clear();
+        aSink.SetFinalSiblingsThrough(lOutcome.Summary.SiblingsThrough);
     } catch (const std::exception& e) {
         lOutcome.Failed = true;
         lOutcome.Error = MessageOf(e);
@@ -79,6 +124,10 @@ void TSurveyRunner::Start(TRangeSpec aRange, std::shared_ptr<TSurveySink> aSink,
     Join();
     fProgress.Done.store(0);
     fProgress.Total.store(0);
+    fProgress.HasStatus.store(false);
+    fProgress.Phase.store(-1);
+    fProgress.Fraction.store(0);
+    fProgress.SecondsLeft.store(-1);
     fRunning.store(true);
     fThread = std::jthread([this, lRange = std::move(aRange), lSink = std::move(aSink),
                             lDone = std::move(aDone)](std::stop_token aStop) {

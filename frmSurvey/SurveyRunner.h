@@ -33,6 +33,12 @@ struct TSurveyOutcome {
 struct TSurveyProgress {
     std::atomic<uint64_t> Done{0};
     std::atomic<uint64_t> Total{0};
+    // From a survey that reports its status: the share of its work done and
+    // its estimate of the time left (negative: not known yet).
+    std::atomic<bool> HasStatus{false};
+    std::atomic<int> Phase{-1};  // a survey::TStatus::TPhase
+    std::atomic<double> Fraction{0};
+    std::atomic<double> SecondsLeft{-1};
 };
 
 // Reads the range (a list file), then runs aSurvey over it on the calling

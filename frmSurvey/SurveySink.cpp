@@ -20,16 +20,41 @@ std::optional<int32_t> FirstValue(const survey::TRange& aRange) {
 }
 
 TSurveySink::TSurveySink(int aPatternRows, size_t aMaxBuckets, const std::string& aTemporaryDirectory)
-    : fStore(aTemporaryDirectory), fCharts(aMaxBuckets), fPatternRows(aPatternRows < 0 ? 0 : aPatternRows),
+    : fStore(aTemporaryDirectory), fMaxBuckets(aMaxBuckets), fCharts(aMaxBuckets), fPatternRows(aPatternRows < 0 ? 0 : aPatternRows),
       fPattern(std::make_shared<TPatternPicture>()) {}
 
 void TSurveySink::Begin(std::optional<int32_t> aFirstValue) {
+    {
+        std::lock_guard lLock(fMutex);
+        fFirstValue = aFirstValue;
+    }
     fPatternValues.clear();
     fPatternBuilt = !(aFirstValue && fPatternRows > 0);
     if (!fPatternBuilt) {
         fPatternValues.reserve(static_cast<size_t>(fPatternRows) + 1);
         fPatternValues.push_back(*aFirstValue);
     }
+}
+
+void TSurveySink::SetSiblingsThrough(uint64_t aThrough) {
+    std::lock_guard lLock(fMutex);
+    fCharts.SetSiblingsThrough(aThrough);
+}
+
+void TSurveySink::SetFinalSiblingsThrough(uint64_t aThrough) {
+    {
+        std::lock_guard lLock(fMutex);
+        if (fCharts.SiblingsThrough() == aThrough) return;
+    }
+    fStore.Flush();
+    TChartData lCharts(fMaxBuckets);
+    lCharts.SetSiblingsThrough(aThrough);
+    ForEachRow(*this, 0, fStore.Count(), [&](const survey::TRow& aRow) {
+        lCharts.Add(aRow);
+        return true;
+    });
+    std::lock_guard lLock(fMutex);
+    fCharts = std::move(lCharts);
 }
 
 void TSurveySink::Add(std::span<const survey::TRow> aRows) {
@@ -86,6 +111,7 @@ bool TSurveySink::Ascending() const {
 }
 
 std::vector<survey::TRow> TSurveySink::Read(uint64_t aFirst, uint64_t aCount) const {
+    std::lock_guard lLock(fReadMutex);
     std::vector<survey::TRow> lRows;
     const uint64_t lEnd = std::min(fStore.Count(), aFirst + aCount);
     for (uint64_t i = aFirst; i < lEnd; ++i) lRows.push_back(fStore.Read(i));
@@ -93,7 +119,22 @@ std::vector<survey::TRow> TSurveySink::Read(uint64_t aFirst, uint64_t aCount) co
 }
 
 std::optional<uint64_t> TSurveySink::Find(int64_t aPrime) const {
+    std::lock_guard lLock(fReadMutex);
     return fStore.Find(aPrime);
+}
+
+std::optional<int32_t> TSurveySink::FirstValue() const {
+    std::lock_guard lLock(fMutex);
+    return fFirstValue;
+}
+
+void ForEachRow(const TSurveySink& aSink, uint64_t aFirst, uint64_t aEnd, const TRowVisitor& aVisit) {
+    constexpr uint64_t kBatch = 4096;
+    for (uint64_t lAt = aFirst; lAt < aEnd; lAt += kBatch) {
+        for (const survey::TRow& lRow : aSink.Read(lAt, std::min(kBatch, aEnd - lAt))) {
+            if (!aVisit(lRow)) return;
+        }
+    }
 }
 
 }  // namespace quillomar::surveywin

@@ -5,6 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev googletest
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libprimesieve-dev libcli11-dev
+  qt6-l10n-tools qt6-translations-l10n
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   bc time util-linux fonts-dejavu-core python3

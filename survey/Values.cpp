@@ -140,10 +140,10 @@ std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
     const bool lCount = aRange.Kind == TRange::TKind::Count;
     // Counts up to 10^17 keep the largest prime below 2^62.
     if (lCount && aRange.Count > 100'000'000'000'000'000ULL) {
-        throw ETooLarge("survey: " + RangeName(aRange) + " reach beyond the largest value the survey takes (2^62)");
+        throw ETooLarge("survey: " + RangeName(aRange) + " reach beyond 2^62, the largest value the survey takes");
     }
     if (!lCount && aRange.Below > kLargestValue) {
-        throw ETooLarge("survey: " + RangeName(aRange) + " reach beyond the largest value the survey takes (2^62)");
+        throw ETooLarge("survey: " + RangeName(aRange) + " reach beyond 2^62, the largest value the survey takes");
     }
     const uint64_t lLimit = lCount ? NthPrimeBound(aRange.Count) + 1 : aRange.Below;  // exclusive
     // Blocks of numbers, at most about 2^22 of them, each counted at once.

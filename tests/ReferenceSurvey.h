@@ -132,6 +132,7 @@ inline survey::TSummary ReferenceSurvey(const survey::TRange& aRange, const surv
         if (aCallbacks.Row) aCallbacks.Row(lRow);
         if (aCallbacks.Progress) aCallbacks.Progress(lSummary.Count, lSummary.Total);
     }
+    lSummary.SiblingsThrough = lSummary.Total;  // the siblings are counted to the end of the list
     lSummary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
     return lSummary;
 }

@@ -6,12 +6,14 @@
 // library. Figures:
 //   - the longest stall of the window's event loop during the survey (a 1 ms
 //     timer's largest gap);
-//   - the time from the end of the survey to all five pictures drawn;
+//   - the time from the end of the survey to all the pictures drawn;
 //   - the peak RSS of the process;
+//   - the time to write every row as CSV;
 //   - the time from Stop to the worker's end, for further surveys of the
 //     same range stopped in each phase of the survey.
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,7 @@ survey::TSummary Synthetic(const survey::TRange& aRange, const survey::TCallback
         ++lSummary.Count;
         aCallbacks.Row(r);
     }
+    lSummary.SiblingsThrough = lSummary.Total;  // the made-up sibling counts are of the whole list
     gSurveyReturnedNs.store(NowNs());
     return lSummary;
 }
@@ -143,48 +147,69 @@ int main(int argc, char** argv) {
     std::printf("rows: %llu in %.2f s\n", static_cast<unsigned long long>(lWindow.Sink()->Rows()), lSurveySeconds);
     if (lWindow.Sink()->Rows() == 0) {
         std::printf("the survey gave no rows: %s\n",
-                    qPrintable(lWindow.findChild<QLabel*>(QStringLiteral("lblStatus"))->text()));
+                    qPrintable(lWindow.StatusText()));
         return 1;
     }
     std::printf("longest event-loop stall during the survey: %.1f ms\n", static_cast<double>(lLongestStall) / 1e6);
-    std::printf("end of the survey to all 5 pictures drawn: %.1f ms\n",
+    std::printf("end of the survey to all %zu pictures drawn: %.1f ms\n", kChartKeys.size(),
                 static_cast<double>(lDrawnNs - gSurveyReturnedNs.load()) / 1e6);
     std::printf("peak RSS: %ld MiB\n", PeakRssMiB());
 
+    // Every row as CSV, streamed to a file in the temporary directory.
+    {
+        const std::string lCsv = (std::filesystem::temp_directory_path() / "quillomar-bench-rows.csv").string();
+        lWindow.SetSaveFileChooser([&](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(lCsv);
+        });
+        bool lWritten = false;
+        const auto lConnection = QObject::connect(&lWindow, &TFormSurvey::csvExportEnded, [&] { lWritten = true; });
+        const auto lCsvBegin = TClock::now();
+        lWindow.findChild<QAction*>(QStringLiteral("actCsvAll"))->trigger();
+        while (!lWritten) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double lSeconds = std::chrono::duration<double>(TClock::now() - lCsvBegin).count();
+        std::error_code lError;
+        const auto lBytes = std::filesystem::file_size(lCsv, lError);
+        std::printf("every row as CSV: %llu bytes in %.2f s (%.1f million rows a second)\n",
+                    static_cast<unsigned long long>(lError ? 0 : lBytes), lSeconds,
+                    static_cast<double>(lWindow.Sink()->Rows()) / lSeconds / 1e6);
+        std::filesystem::remove(lCsv, lError);
+        QObject::disconnect(lConnection);
+    }
+
     // 2. Stop: from the click to the worker's end, at points through the
-    // survey. Made-up rows have one phase; the library's survey reports its
-    // work as the balance steps, the sibling sweep and the rows, a third of
-    // the units each, after the primes are generated (no progress yet).
-    struct TStopPoint {
-        const char* Phase;
-        double Share;  // of the units; below 0: while the primes are generated
-    };
-    const std::vector<TStopPoint> lPoints =
-        lSynthetic ? std::vector<TStopPoint>{{"rows", 0.5}}
-                   : std::vector<TStopPoint>{{"generation", -1}, {"balance steps", 0.15}, {"balance steps", 0.30},
-                                             {"sibling sweep", 0.45}, {"sibling sweep", 0.60},
-                                             {"row hand-out", 0.75}, {"row hand-out", 0.95}};
-    for (const TStopPoint& lPoint : lPoints) {
+    // survey: shares of its work as its status reports them (made-up rows:
+    // of the rows), and once while it counts the primes.
+    const std::vector<double> lPoints =
+        lSynthetic ? std::vector<double>{0.5} : std::vector<double>{-1, 0.15, 0.30, 0.45, 0.60, 0.75, 0.95};
+    int lEndedCount = 0;
+    QObject::connect(&lWindow, &TFormSurvey::surveyEnded, [&] { ++lEndedCount; });
+    for (const double lPoint : lPoints) {
         SetRange(lNumber);
-        lEnded = false;
+        const int lEndedBefore = lEndedCount;
         lStart->click();
         const auto lStarted = TClock::now();
+        const TSurveyProgress& p = lWindow.Progress();
+        auto Share = [&] {
+            if (p.HasStatus.load()) return p.Fraction.load();
+            const uint64_t lTotal = p.Total.load();
+            return lTotal > 0 ? static_cast<double>(p.Done.load()) / static_cast<double>(lTotal) : 0.0;
+        };
         auto Reached = [&] {
-            const uint64_t lTotal = lWindow.Progress().Total.load(), lDone = lWindow.Progress().Done.load();
-            if (lPoint.Share < 0) return TClock::now() - lStarted > std::chrono::milliseconds(200) || lTotal > 0;
-            return lTotal > 0 && static_cast<double>(lDone) >= lPoint.Share * static_cast<double>(lTotal);
+            if (lPoint < 0) return TClock::now() - lStarted > std::chrono::milliseconds(100);
+            return Share() >= lPoint;
         };
         while (!Reached() && lWindow.WorkerRunning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        const uint64_t lDoneAtStop = lWindow.Progress().Done.load(), lTotalAtStop = lWindow.Progress().Total.load();
+        const double lShareAtStop = Share();
+        const int lPhase = p.Phase.load();
         const auto lStopAt = TClock::now();
         lStop->click();
         while (lWindow.WorkerRunning()) {
         }
         const double lStopMs = std::chrono::duration<double, std::milli>(TClock::now() - lStopAt).count();
-        while (!lEnded) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        std::printf("Stop to the worker's end, %s (%llu of %llu units, %.1f s in): %.2f ms; %llu rows kept\n",
-                    lPoint.Phase, static_cast<unsigned long long>(lDoneAtStop),
-                    static_cast<unsigned long long>(lTotalAtStop),
+        while (lEndedCount == lEndedBefore) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        static const char* const kPhases[] = {"counting", "balance steps", "join", "rows", "done"};
+        std::printf("Stop to the worker's end, %s (%.1f %% of the work, %.1f s in): %.2f ms; %llu rows kept\n",
+                    lPhase >= 0 && lPhase < 5 ? kPhases[lPhase] : "rows", lShareAtStop * 100,
                     std::chrono::duration<double>(lStopAt - lStarted).count(), lStopMs,
                     static_cast<unsigned long long>(lWindow.LastSummary().Count));
     }

@@ -55,7 +55,7 @@ exit $status' sh "$CLI" "$@"
 }
 
 run_table <<'TABLE'
-all|refused survey keeps the CSV|csv100|"$CLI" survey --count 18446744073709551615 --csv k.csv|1|survey: the first 18446744073709551615 primes are more than 4294967294 values.||same
+all|refused survey keeps the CSV|csv100|"$CLI" survey --count 18446744073709551615 --csv k.csv|1|survey: the first 18446744073709551615 primes reach beyond 2^62, the largest value the survey takes.||same
 all|bad list keeps the CSV|csv100; printf '2 3 x\n' > bad.txt|"$CLI" survey --from bad.txt --csv k.csv|1|'x' is not a valid integer value for Integer type.||same
 all|missing list keeps the CSV|csv100|"$CLI" survey --from none.txt --csv k.csv|1|The specified file was not found.||same
 all|file size limit keeps the CSV|csv100|(ulimit -f 8; "$CLI" survey --count 100000 --csv k.csv)|1|Cannot write k.csv: File too large.||same

@@ -95,12 +95,16 @@ check "worked list summary" "range:                  the first 15 primes
 primes analysed:        14 of 14
 largest |difference|:   2, first at 31
 differences:            0: 4, 1: 7, 2: 3
+  even,^:               2: 3
+  even,v:               0: 4
+  odd,^:                1: 3
+  odd,v:                1: 4
 largest equals:         2, first at 17
 largest siblings:       5, first at 3
 above the optimum:      3
 optimum not found:      none" "$(grep -v '^seconds:' out.txt)"
 call survey --count 15 --json
-check "worked list JSON" '{"range":"the first 15 primes","analysed":14,"total":14,"stopped":false,"seconds":S,"largest_abs_difference":2,"largest_abs_difference_prime":31,"difference_counts":{"0":4,"1":7,"2":3},"largest_equals":2,"largest_equals_prime":17,"largest_siblings":5,"largest_siblings_prime":3,"above_optimum":3,"no_optimum_found":[]}' \
+check "worked list JSON" '{"range":"the first 15 primes","analysed":14,"total":14,"stopped":false,"seconds":S,"largest_abs_difference":2,"largest_abs_difference_prime":31,"difference_counts":{"0":4,"1":7,"2":3},"difference_by_parity_and_two":{"even,^":{"2":3},"even,v":{"0":4},"odd,^":{"1":3},"odd,v":{"1":4}},"largest_equals":2,"largest_equals_prime":17,"largest_siblings":5,"largest_siblings_prime":3,"above_optimum":3,"no_optimum_found":[]}' \
     "$(sed -e 's/"seconds":[0-9.]*/"seconds":S/' -e 's/,"walks_outside_window":[0-9]*//' out.txt)"
 check "JSON is one line" 1 "$(wc -l < out.txt)"
 

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # End-to-end test of the installed survey window, quillomar-survey.
 #   survey_window_e2e.sh --build-dir DIR --layout PROBE --clipboard E2E_CLIPBOARD --artifacts DIR
-# Installs the build into a temporary prefix, checks the headless export and
-# the exit statuses, then starts Xvfb and drives the window with real clicks
-# (xdotool) at the positions the layout probe reports for the same display:
-#   1. a survey runs to its end;
-#   2. a large survey is stopped: its worker thread ("survey-worker") ends;
-#   3. a chart is exported to PNG through the file dialog;
+# Installs the build into a temporary prefix, checks --help, the headless
+# export in Polish and in English and the exit statuses, then starts Xvfb
+# (tests/xvfb.sh) and drives the window with real clicks (xdotool) at the
+# positions the layout probe reports for the same display and language:
+#   1. a survey runs to its end; every tab is shot;
+#   2. a row's detail opens on a double click;
+#   3. a large survey is stopped: its worker thread ("survey-worker") ends;
+#   4. a chart is exported to PNG through the file dialog, to a name without
+#      a suffix, at the size of the size field;
+#   5. the window at the smallest size it allows;
+#   6. the window in English;
 # and the window is closed during a survey, and it opens with standard error
 # closed. Screenshots go to the artifacts
 # directory.
@@ -18,7 +23,6 @@
 # comes back every click sent before it, and the end of a survey posted
 # before that, has been handled and drawn.
 set -euo pipefail
-source "$(dirname "$0")/../xvfb.sh"
 
 BUILD_DIR= LAYOUT= CLIPBOARD= ARTIFACTS=
 while [ $# -gt 0 ]; do
@@ -35,6 +39,8 @@ done
 for tool in Xvfb xdotool xwininfo import identify cmake; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
+# shellcheck source=../xvfb.sh
+. "$(dirname "$0")/../xvfb.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quillomar-survey-e2e-XXXXXX")
 PREFIX=$WORK/prefix
@@ -50,6 +56,10 @@ trap cleanup EXIT
 shot() { [ -n "${DISPLAY:-}" ] && import -window root "$ARTIFACTS/$1.png" 2>/dev/null; }
 fail() { echo "FAIL: $*" >&2; shot "failure" || true; exit 1; }
 step() { echo "-- $*"; }
+# The window's languages: Polish on a system in any other language, English
+# on an English one.
+POLISH=(env -u LANGUAGE -u LC_MESSAGES LC_ALL=C.UTF-8 LANG=C.UTF-8)
+ENGLISH=(env -u LC_MESSAGES LANGUAGE=en LC_ALL=C.UTF-8 LANG=en_US.UTF-8)
 
 mkdir -p "$ARTIFACTS"
 rm -f "$ARTIFACTS"/*.png "$ARTIFACTS"/*.svg
@@ -57,7 +67,9 @@ rm -f "$ARTIFACTS"/*.png "$ARTIFACTS"/*.svg
 step "install into $PREFIX"
 cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$WORK/install.log"
 for f in bin/quillomar-survey share/applications/quillomar-survey.desktop \
-         share/icons/hicolor/scalable/apps/quillomar-survey.svg share/icons/hicolor/48x48/apps/quillomar-survey.png; do
+         share/icons/hicolor/scalable/apps/quillomar-survey.svg share/icons/hicolor/48x48/apps/quillomar-survey.png \
+         share/quillomar/translations/quillomar-survey_pl.qm share/quillomar/translations/quillomar-survey_en.qm \
+         share/man/man1/quillomar-survey.1; do
   [ -e "$PREFIX/$f" ] || fail "not installed: $f"
 done
 grep -q '^Exec=quillomar-survey$' "$PREFIX/share/applications/quillomar-survey.desktop" || fail "desktop entry without Exec=quillomar-survey"
@@ -66,14 +78,42 @@ grep -q '^Exec=quillomar-survey$' "$PREFIX/share/applications/quillomar-survey.d
 PROGRAM=$PREFIX/bin/quillomar-survey
 LARGE=50000000
 
-step "headless export"
+step "--help and the manual page"
 unset DISPLAY WAYLAND_DISPLAY
-env -u QT_QPA_PLATFORM "$PROGRAM" --count 400 --pattern 300 --export "$WORK/charts" || fail "--export exited with $?"
-for key in differences equals siblings optimum pattern; do
-  [ "$(identify -format '%wx%h' "$WORK/charts/$key.png")" = "1200x800" ] || fail "$key.png is not 1200x800"
-  grep -q 'viewBox="0 0 1200 800"' "$WORK/charts/$key.svg" || fail "$key.svg has no 1200x800 view box"
-  cp "$WORK/charts/$key.png" "$ARTIFACTS/headless-$key.png"
+"$PROGRAM" --help >"$WORK/help.txt" 2>"$WORK/help.err" || fail "--help exited with $?"
+grep -q '^usage: quillomar-survey' "$WORK/help.txt" || fail "--help printed no usage"
+[ -s "$WORK/help.err" ] && fail "--help wrote to standard error: $(cat "$WORK/help.err")"
+# Every option of the usage is in the manual page.
+groff -man -Tascii "$PREFIX/share/man/man1/quillomar-survey.1" 2>/dev/null | col -b >"$WORK/man.txt"
+for option in $(grep -o -- '--[a-z]*' "$WORK/help.txt" | sort -u); do
+  grep -qF -- "$option" "$WORK/man.txt" || fail "the manual page lacks $option"
 done
+
+step "headless export, Polish, default size"
+env -u QT_QPA_PLATFORM "${POLISH[@]}" "$PROGRAM" --count 100000 --pattern 2000 --export "$WORK/charts" ||
+  fail "--export exited with $?"
+KEYS="differences equals siblings siblingShares optimum pattern"
+for key in $KEYS; do
+  [ "$(identify -format '%wx%h' "$WORK/charts/$key.png")" = "1600x1000" ] || fail "$key.png is not 1600x1000"
+  grep -q 'viewBox="0 0 1600 1000"' "$WORK/charts/$key.svg" || fail "$key.svg has no 1600x1000 view box"
+  # No exponent notation outside the embedded pictures.
+  sed 's/data:image[^"]*//g' "$WORK/charts/$key.svg" | grep -q 'e+0' && fail "$key.svg holds exponent notation"
+  cp "$WORK/charts/$key.png" "$ARTIFACTS/headless-pl-$key.png"
+done
+grep -q 'Udział' "$WORK/charts/optimum.svg" || fail "optimum.svg is not in Polish"
+grep -q 'pierwsze 100.*000 liczb pierwszych' "$WORK/charts/equals.svg" || fail "equals.svg has no caption"
+
+step "headless export, English, --size 1200x750 --axis log"
+env -u QT_QPA_PLATFORM "${ENGLISH[@]}" "$PROGRAM" --below 1000000 --size 1200x750 --axis log --export "$WORK/charts-en" ||
+  fail "--export in English exited with $?"
+for key in $KEYS; do
+  [ "$(identify -format '%wx%h' "$WORK/charts-en/$key.png")" = "1200x750" ] || fail "$key.png is not 1200x750"
+  cp "$WORK/charts-en/$key.png" "$ARTIFACTS/headless-en-$key.png"
+done
+grep -q 'Share' "$WORK/charts-en/optimum.svg" || fail "optimum.svg is not in English"
+grep -q 'the primes below 1,000,000' "$WORK/charts-en/equals.svg" || fail "the English caption is missing"
+grep -q 'Udział' "$WORK/charts-en/optimum.svg" && fail "the English export holds Polish"
+
 set +e
 "$PROGRAM" --count 0 --export "$WORK/x" 2>"$WORK/usage.log"; STATUS=$?
 set -e
@@ -92,17 +132,24 @@ unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$WORK/xdg; mkdir -m 700 "$XDG_RUNTIME_DIR"
 echo "display $DISPLAY"
 
-"$LAYOUT" >"$WORK/layout" 2>"$WORK/layout.log" || fail "layout probe: $(cat "$WORK/layout.log")"
-at() { awk -v n="$1" '$1 == n { print $2, $3; found = 1 } END { if (!found) exit 1 }' "$WORK/layout" || fail "no control $1"; }
+"${POLISH[@]}" "$LAYOUT" >"$WORK/layout" 2>"$WORK/layout.log" || fail "layout probe: $(cat "$WORK/layout.log")"
+"${ENGLISH[@]}" "$LAYOUT" >"$WORK/layout-en" 2>"$WORK/layout-en.log" || fail "layout probe: $(cat "$WORK/layout-en.log")"
+LAYOUT_FILE=$WORK/layout
+at() { awk -v n="$1" '$1 == n { print $2, $3; found = 1; exit } END { if (!found) exit 1 }' "$LAYOUT_FILE" || fail "no control $1"; }
 
+# start_app TITLE ENV... -- ARGS...
 start_app() {
-  "$PROGRAM" "$@" >"$WORK/app.log" 2>&1 &
+  local title=$1; shift
+  local envs=()
+  while [ "$1" != "--" ]; do envs+=("$1"); shift; done
+  shift
+  "${envs[@]}" "$PROGRAM" "$@" >"$WORK/app.log" 2>&1 &
   APP_PID=$!
-  WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar – przegląd$' | head -1) || fail "no survey window"
-  [ -n "$WID" ] || fail "no survey window"
+  WID=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) || fail "no window $title"
+  [ -n "$WID" ] || fail "no window $title"
   local size expected
   size=$(xwininfo -id "$WID" | awk '/Width:/{w=$2}/Height:/{h=$2}END{print w"x"h}')
-  expected=$(awk '$1 == "window" { print $2 "x" $3 }' "$WORK/layout")
+  expected=$(awk '$1 == "window" { print $2 "x" $3 }' "$LAYOUT_FILE")
   [ "$size" = "$expected" ] || fail "window is $size, the probe laid out $expected"
   settle
 }
@@ -153,62 +200,98 @@ wait_worker_cpu() {
   done
   fail "the worker used no CPU time"
 }
+close_app() {
+  click lblProgress   # the window has the keyboard
+  xdotool key --clearmodifiers ctrl+q
+  set +e
+  timeout 60 tail --pid="$APP_PID" -f /dev/null
+  wait "$APP_PID"; STATUS=$?
+  set -e
+  APP_PID=
+  [ "$STATUS" -eq 0 ] || fail "the window ended with status $STATUS"
+}
 
 step "1. a survey to its end"
-start_app --count 2000 --pattern 400
+start_app 'Quillomar – przegląd' "${POLISH[@]}" -- --count 20000 --pattern 1000
 shot "01-start"
 click btnStart
-settle          # the survey ended by itself, taken in and drawn
+wait_worker 0   # ends by itself
+settle          # taken in and drawn
 shot "02-differences"
-click tab1; settle; shot "03-equals"
-click tab2; settle; shot "04-siblings"
-click tab3; settle; shot "05-optimum"
-click tab4; settle; shot "06-pattern"
-click tab5; settle; shot "07-rows"
+for t in 1 2 3 4 5 6; do
+  click "tab$t"; settle; shot "0$((t + 2))-tab$t"
+done
+
+step "2. a row's detail on a double click"
+xdotool mousemove --window "$WID" $(at tblRows) click --repeat 2 --delay 80 1
+DETAIL=$(timeout 60 xdotool search --sync --onlyvisible --name '^Liczba ' | head -1) || fail "no row detail"
+shot "10-row-detail"
+xdotool windowfocus --sync "$DETAIL"
+xdotool key --clearmodifiers Escape
+for _ in $(seq 1200); do xdotool search --onlyvisible --name '^Liczba ' >/dev/null || break; done
+xdotool search --onlyvisible --name '^Liczba ' >/dev/null && fail "the row detail did not close on Escape"
+settle
 click tab0; settle
 
-step "2. Stop during a large survey"
+step "3. Stop during a large survey"
 type_into edtCount "$LARGE"
 click btnStart
 wait_worker 1
 wait_worker_cpu 100   # a second of work
-shot "08-running"
+shot "11-running"
 click btnStop
 wait_worker 0
 settle
-shot "09-stopped"
+shot "12-stopped"
 kill -0 "$APP_PID" || fail "the program ended at Stop"
 
-step "3. export the chart shown to PNG"
+step "4. export the chart shown to PNG, to a name without a suffix"
+type_into edtExportSize "1000x640"
 click png_differences
 DIALOG=$(timeout 60 xdotool search --sync --onlyvisible --name 'Eksport PNG' | head -1) || fail "no file dialog"
-shot "10-file-dialog"
+shot "13-file-dialog"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 10 "$WORK/stopped-differences.png"
+xdotool type --delay 10 "$WORK/stopped-differences"
 xdotool key --clearmodifiers Return
 # The export runs in the click's handler, once the dialog has closed.
 for _ in $(seq 1200); do xdotool search --onlyvisible --name 'Eksport PNG' >/dev/null 2>&1 || break; done
 settle
-[ -s "$WORK/stopped-differences.png" ] || fail "the export wrote nothing"
+[ -s "$WORK/stopped-differences.png" ] || fail "the export wrote nothing (or without the suffix)"
 [ ! -e "$WORK/stopped-differences.png.part" ] || fail "the export left its part file"
-identify "$WORK/stopped-differences.png" >/dev/null || fail "the export is no PNG"
-cp "$WORK/stopped-differences.png" "$ARTIFACTS/11-exported-differences.png"
-echo "exported $(identify -format '%wx%h' "$WORK/stopped-differences.png")"
+[ "$(identify -format '%wx%h' "$WORK/stopped-differences.png")" = "1000x640" ] || fail "the export is not 1000x640"
+cp "$WORK/stopped-differences.png" "$ARTIFACTS/14-exported-differences.png"
+shot "15-export-message"
 
-step "4. close during a survey"
+step "5. the smallest window"
+read -r MIN_W MIN_H < <(awk '$1 == "minimum" { print $2, $3 }' "$LAYOUT_FILE")
+xdotool windowsize "$WID" "$MIN_W" "$MIN_H"
+settle
+import -window "$WID" "$ARTIFACTS/16-smallest-differences.png"
+# The tabs stay where they were: the window shrank to the right and down.
+click tab6; settle
+import -window "$WID" "$ARTIFACTS/17-smallest-rows.png"
+click tab5; settle
+import -window "$WID" "$ARTIFACTS/18-smallest-pattern.png"
+close_app
+echo "the Polish window: done"
+
+step "6. the window in English, closed during a survey"
+LAYOUT_FILE=$WORK/layout-en
+start_app 'Quillomar – survey' "${ENGLISH[@]}" -- --count 20000 --pattern 1000 --axis log
+click btnStart
+wait_worker 0
+settle
+shot "19-english-differences"
+click tab1; settle; shot "20-english-equals-log"
+click tab6; settle; shot "21-english-rows"
+type_into edtCount "$LARGE"
 click btnStart
 wait_worker 1
-xdotool key --clearmodifiers ctrl+q
-set +e
-timeout 60 tail --pid="$APP_PID" -f /dev/null
-wait "$APP_PID"; STATUS=$?
-set -e
-APP_PID=
-[ "$STATUS" -eq 0 ] || fail "closed during a survey: exit status $STATUS"
+close_app
 echo "closed during a survey: the program ended with status 0"
 
-step "5. standard error closed: the window opens all the same"
+step "7. standard error closed: the window opens all the same"
 "$PROGRAM" --count 100 >"$WORK/app.log" 2>&- &
 APP_PID=$!
 WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillomar – przegląd$' | head -1) || fail "no survey window with standard error closed"

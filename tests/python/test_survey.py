@@ -17,8 +17,11 @@ PARITY_KEYS = ("even,^", "even,v", "odd,^", "odd,v")
 def comparable(summary):
     """A summary in the JSON's terms: difference keys as text, no time, and
     only the JSON's keys."""
-    result = {k: v for k, v in summary.items() if k not in ("seconds", "difference_by_parity_and_two")}
+    result = {k: v for k, v in summary.items() if k != "seconds"}
     result["difference_counts"] = {str(k): v for k, v in summary["difference_counts"].items()}
+    result["difference_by_parity_and_two"] = {
+        c: {str(k): v for k, v in counts.items()} for c, counts in summary["difference_by_parity_and_two"].items()
+    }
     return result
 
 

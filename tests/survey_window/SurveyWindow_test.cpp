@@ -1,24 +1,30 @@
 // QtTest tests of the survey window and the parts it is made of, on Qt's
 // offscreen platform, with the library's survey. The plain reference survey
 // gives the values the worked run is checked against. Widgets are found by
-// objectName; clicks are real mouse events.
+// objectName; clicks are real mouse events. The window runs in Polish, as
+// on a system whose language is not English; a few tests switch to English.
 #include <QtTest>
 
-#include <QAreaSeries>
+#include <QAbstractAxis>
+#include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QXYSeries>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QTableView>
-#include <QValueAxis>
+#include <QXYSeries>
 #include <QXmlStreamReader>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,21 +32,29 @@
 
 #include <condition_variable>
 #include <csignal>
-#include <mutex>
-
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <random>
 
 #include "Captions.h"
 #include "ChartData.h"
 #include "Charts.h"
+#include "CsvExport.h"
+#include "ElidedLabel.h"
 #include "Export.h"
 #include "Files.h"
+#include "Language.h"
+#include "NumberAxis.h"
+#include "Numbers.h"
+#include "PatternView.h"
 #include "Options.h"
 #include "Range.h"
 #include "ReferenceSurvey.h"
+#include "RowDetailDialog.h"
 #include "RowStore.h"
+#include "SplitTable.h"
 #include "SurveyMain.h"
 #include "TempDir.h"
 #include "frmSurvey.h"
@@ -53,6 +67,7 @@ namespace {
 
 // A survey that runs for long: long enough that Stop always comes first.
 constexpr uint64_t kLargeCount = 50000000;
+const QString kNbsp = QString(QChar(0x00A0));
 
 // The worked run of the first fifteen primes: index, prime, difference,
 // equals, lFlow, where 2 went.
@@ -81,6 +96,12 @@ const TWorkedRow kWorkedRun[] = {
     {14, 47, 2, 2, "^vv^^vv^^vv^^v^", '^'},
 };
 
+// The pure flow of a worked row: its flow read backwards, index 0 first.
+std::string PureFlow(const TWorkedRow& aRow) {
+    const std::string lFlow = aRow.Flow;
+    return std::string(lFlow.rbegin(), lFlow.rend());
+}
+
 template <typename T>
 T* Find(QObject* aParent, const char* aName) {
     T* lChild = aParent->findChild<T*>(QString::fromLatin1(aName));
@@ -88,20 +109,23 @@ T* Find(QObject* aParent, const char* aName) {
     return lChild;
 }
 
-QXYSeries* Line(TFormSurvey& aWindow, const char* aView, const char* aSeries) {
+QAbstractSeries* Series(TFormSurvey& aWindow, const char* aView, const char* aSeries) {
     auto* lView = Find<QChartView>(&aWindow, aView);
     for (QAbstractSeries* s : lView->chart()->series()) {
-        if (s->objectName() == QLatin1String(aSeries)) return static_cast<QXYSeries*>(s);
+        if (s->objectName() == QLatin1String(aSeries)) return s;
     }
     qFatal("no series %s", aSeries);
 }
 
-QAreaSeries* Area(TFormSurvey& aWindow, int aClass) {
-    auto* lView = Find<QChartView>(&aWindow, "differences");
-    for (QAbstractSeries* s : lView->chart()->series()) {
-        if (s->objectName() == QStringLiteral("difference%1").arg(aClass)) return static_cast<QAreaSeries*>(s);
-    }
-    qFatal("no difference series %d", aClass);
+QXYSeries* Line(TFormSurvey& aWindow, const char* aView, const char* aSeries) {
+    return static_cast<QXYSeries*>(Series(aWindow, aView, aSeries));
+}
+
+template <typename T = TNumberAxis>
+T* Axis(TFormSurvey& aWindow, const char* aView, Qt::Orientation aOrientation) {
+    auto* lAxis = dynamic_cast<T*>(Find<QChartView>(&aWindow, aView)->chart()->axes(aOrientation).front());
+    if (!lAxis) qFatal("no such axis on %s", aView);
+    return lAxis;
 }
 
 void Click(QWidget& aWindow, const char* aButton) {
@@ -117,7 +141,7 @@ void WaitUntil(F aDone) {
 }
 
 struct TWindowFixture {
-    TWindowFixture() : Window(LibrarySurvey()) {
+    explicit TWindowFixture(TSurveyFunction aSurvey = LibrarySurvey()) : Window(std::move(aSurvey)) {
         Window.SetSaveFileChooser([this](const QString&, const QString&, const QString&) {
             return std::exchange(NextSaveFile, QString());
         });
@@ -130,12 +154,26 @@ struct TWindowFixture {
         Find<QSpinBox>(&Window, "spnPattern")->setValue(aPatternRows);
         StartAndWait();
     }
+    void SurveyBelow(uint64_t aBound) {
+        Find<QRadioButton>(&Window, "rbBelow")->setChecked(true);
+        Find<QLineEdit>(&Window, "edtBelow")->setText(QString::number(aBound));
+        StartAndWait();
+    }
     void StartAndWait() {
         QSignalSpy lEnded(&Window, &TFormSurvey::surveyEnded);
         Click(Window, "btnStart");
         WaitUntil([&] { return lEnded.count() > 0; });
     }
-    QString Status() { return Find<QLabel>(&Window, "lblStatus")->text(); }
+    QString Status() { return Window.StatusText(); }
+    // Every row the window holds.
+    std::vector<survey::TRow> Rows() {
+        std::vector<survey::TRow> lRows;
+        ForEachRow(*Window.Sink(), 0, Window.Sink()->Rows(), [&](const survey::TRow& r) {
+            lRows.push_back(r);
+            return true;
+        });
+        return lRows;
+    }
 
     TFormSurvey Window;
     QString NextSaveFile;
@@ -152,6 +190,19 @@ survey::TRow MakeRow(uint64_t aIndex, int64_t aPrime, int64_t aDifference, uint6
     r.Optimum = aOptimum;
     r.Two = aIndex % 3 ? '^' : 'v';
     return r;
+}
+
+// The sibling share of a row, and its bin, straight from the definitions:
+// siblings over the later indexes up to aThrough; bin 0 for no siblings, else
+// 1 + the halvings from 1 to the share, rounded on a logarithmic scale.
+double DirectShare(const survey::TRow& aRow, uint64_t aThrough) {
+    return double(aRow.Siblings) / double(aThrough - aRow.Index);
+}
+int DirectBin(double aShare) {
+    if (aShare == 0) return 0;
+    int lHalvings = 0;
+    while (aShare < std::pow(2.0, -lHalvings - 0.5) && lHalvings < kShareBins - 2) ++lHalvings;
+    return 1 + lHalvings;
 }
 
 // A survey that reports some progress at once and then runs until it is
@@ -184,24 +235,44 @@ void CheckPng(const QString& aPath, QSize aSize) {
     QVERIFY2(lColours.size() > 3, qPrintable(aPath));
 }
 
-void CheckSvg(const QString& aPath, QSize aSize) {
+// An SVG file: well formed, of the size asked for, with the texts drawn.
+QString CheckSvg(const QString& aPath, QSize aSize) {
     QFile lFile(aPath);
-    QVERIFY2(lFile.open(QIODevice::ReadOnly), qPrintable(aPath));
-    QXmlStreamReader lXml(&lFile);
-    QString lViewBox;
+    if (!lFile.open(QIODevice::ReadOnly)) {
+        QTest::qFail(qPrintable(aPath), __FILE__, __LINE__);
+        return {};
+    }
+    const QByteArray lBytes = lFile.readAll();
+    QXmlStreamReader lXml(lBytes);
+    QString lViewBox, lTexts;
     int lElements = 0;
     while (!lXml.atEnd()) {
         if (lXml.readNext() == QXmlStreamReader::StartElement) {
-            if (++lElements == 1) {
-                QCOMPARE(lXml.name().toString(), QStringLiteral("svg"));
-                lViewBox = lXml.attributes().value(QStringLiteral("viewBox")).toString();
+            if (++lElements == 1) lViewBox = lXml.attributes().value(QStringLiteral("viewBox")).toString();
+            if (lXml.name() == QLatin1String("text") || lXml.name() == QLatin1String("title") ||
+                lXml.name() == QLatin1String("desc")) {
+                lTexts += lXml.readElementText(QXmlStreamReader::IncludeChildElements) + QLatin1Char('\n');
             }
         }
     }
-    QVERIFY2(!lXml.hasError(), qPrintable(aPath + ": " + lXml.errorString()));
-    QCOMPARE(lViewBox, QStringLiteral("0 0 %1 %2").arg(aSize.width()).arg(aSize.height()));
-    QVERIFY2(lElements > 20, qPrintable(aPath));
+    if (lXml.hasError()) QTest::qFail(qPrintable(aPath + ": " + lXml.errorString()), __FILE__, __LINE__);
+    if (lViewBox != QStringLiteral("0 0 %1 %2").arg(aSize.width()).arg(aSize.height())) {
+        QTest::qFail(qPrintable(aPath + ": view box " + lViewBox), __FILE__, __LINE__);
+    }
+    // No number in exponent notation anywhere in the file (the pictures
+    // embedded in it are base64 and may hold any letters).
+    const QString lPlain = QString::fromUtf8(lBytes).remove(QRegularExpression(QStringLiteral("data:image/[^\"]*")));
+    if (lPlain.contains(QStringLiteral("e+0")) || lPlain.contains(QStringLiteral("e+1"))) {
+        QTest::qFail(qPrintable(aPath + ": exponent notation"), __FILE__, __LINE__);
+    }
+    return lTexts;
 }
+
+// Switches the application's language for the life of the object.
+struct TLanguageScope {
+    explicit TLanguageScope(TLanguage aLanguage) { UseLanguage(aLanguage, *QCoreApplication::instance()); }
+    ~TLanguageScope() { UseLanguage(TLanguage::Polish, *QCoreApplication::instance()); }
+};
 
 }  // namespace
 
@@ -210,19 +281,37 @@ class TSurveyWindowTest : public QObject {
 
 private Q_SLOTS:
     void chartsHoldTheWorkedRun();
+    void splitTableTakesTheSummary();
+    void sharesAgainstTheRows_data();
+    void sharesAgainstTheRows();
     void pictureAndTableOfAList();
     void bucketsMergeAndKeepEveryRow();
+    void chartsFillInWhileTheSurveyRuns();
+    void patternIsAveragedOverTheArea();
+    void patternTooltipNamesTheCell();
     void rowStoreReadsWhatWasWritten();
     void tablePagesThroughManyRows();
-    void jumpAndCsvOfTheRowsShown();
+    void jumpAndCsvOfThePage();
+    void csvOfEveryRow();
+    void csvExportCancelledOrRefused();
+    void rowDetailOnDoubleClick();
     void stopKeepsWhatWasDone();
     void closeDuringSurveyEndsTheWorker();
     void destroyDuringSurveyEndsTheWorker();
     void zoomWithTheMouseAndReset();
-    void exportsAreValidFiles();
+    void xAxisByIndexPrimeOrLog();
+    void exportsAtTheSizeAskedWithACaption();
     void exportNeverWritesThroughALinkOrIntoAPipe();
-    void headlessExportDrawsEveryChart();
+    void statusLineElidesAndTheSummaryComesBack();
+    void smallestWindowCutsNoLabel();
+    void headlessExportInBothLanguages_data();
+    void headlessExportInBothLanguages();
     void badFolderNamesTheFile();
+    void numbersInTheLocale_data();
+    void numbersInTheLocale();
+    void axisTicks_data();
+    void axisTicks();
+    void translationsLoad();
     void fromAFileSurveysThatFile();
     void userTextIsPlainInEveryLabel();
     void rowFileCutShortShowsTheErrorAndTheWindowLives();
@@ -236,79 +325,122 @@ void TSurveyWindowTest::chartsHoldTheWorkedRun() {
     f.SurveyCount(15, 14);
     QVERIFY2(!f.Status().startsWith(QStringLiteral("Błąd")), qPrintable(f.Status()));
     QCOMPARE(f.Window.LastSummary().Count, 14u);
+    QCOMPARE(f.Window.LastSummary().SiblingsThrough, 14u);
 
     // Siblings by the definition, from the reference over the same primes.
     std::vector<survey::TRow> lReference;
     survey::TRange lRange;
     lRange.Count = 15;
-    test::ReferenceSurvey(lRange, {[&](const survey::TRow& r) { lReference.push_back(r); }, {}, {}});
+    survey::TCallbacks lCollect;
+    lCollect.Row = [&](const survey::TRow& r) { lReference.push_back(r); };
+    test::ReferenceSurvey(lRange, lCollect, {});
     QCOMPARE(lReference.size(), 14u);
 
     QXYSeries* lMin = Line(f.Window, "equals", "equalsMin");
     QXYSeries* lMean = Line(f.Window, "equals", "equalsMean");
     QXYSeries* lMax = Line(f.Window, "equals", "equalsMax");
-    QXYSeries* lSiblings = Line(f.Window, "siblings", "siblingsMax");
+    QXYSeries* lFit = Line(f.Window, "equals", "equalsFit");
+    QXYSeries* lShareMean = Line(f.Window, "siblings", "shareMean");
+    QXYSeries* lShareMax = Line(f.Window, "siblings", "shareMax");
     QXYSeries* lMisses = Line(f.Window, "optimum", "missShare");
-    QCOMPARE(lMin->count(), 14);
-    QCOMPARE(lMean->count(), 14);
-    QCOMPARE(lMax->count(), 14);
-    QCOMPARE(lMisses->count(), 14);
-    int lSum = 2, lMissCount = 0, lSiblingPoint = 0;
+    for (QXYSeries* s : {lMin, lMean, lMax, lFit, lMisses}) QCOMPARE(s->count(), 14);
+    // The last row has no later prime: no share.
+    QCOMPARE(lShareMean->count(), 13);
+    QCOMPARE(lShareMax->count(), 13);
+    double lNumerator = 0, lDenominator = 0;
+    for (const TWorkedRow& w : kWorkedRun) {
+        const double lScale = w.Prime / std::pow(std::log(double(w.Prime)), 2);
+        lNumerator += w.Equals * lScale;
+        lDenominator += lScale * lScale;
+    }
+    const double lConstant = lNumerator / lDenominator;
+    QVERIFY(lFit->name().contains(Decimal(lConstant, 3)));
+    std::map<std::string, std::map<int64_t, uint64_t>> lSplit;
+    int lSum = 2, lMissCount = 0;
     for (int i = 0; i < 14; ++i) {
         const TWorkedRow& w = kWorkedRun[i];
         lSum += w.Prime;
-        for (QXYSeries* s : {lMin, lMean, lMax}) {
-            QCOMPARE(s->at(i), QPointF(w.Prime, w.Equals));
-        }
-        // The stacked shares, a step per bucket from the prime before to this
-        // one: all of the bucket in the row's difference.
-        for (int c = 0; c < kDifferenceClasses; ++c) {
-            QAreaSeries* lArea = Area(f.Window, c);
-            if (!lArea->isVisible()) {  // a difference that never occurs
-                QCOMPARE(lArea->upperSeries()->count(), 0);
-                continue;
-            }
-            QCOMPARE(lArea->upperSeries()->count(), 28);
-            for (int lEnd : {0, 1}) {
-                const QPointF lUpper = lArea->upperSeries()->at(2 * i + lEnd);
-                const QPointF lLower = lArea->lowerSeries()->at(2 * i + lEnd);
-                QCOMPARE(lUpper.x(), double(lEnd ? w.Prime : i == 0 ? 3 : kWorkedRun[i - 1].Prime));
-                QCOMPARE(lUpper.y() - lLower.y(), DifferenceClass(w.Difference) == c ? 1.0 : 0.0);
-            }
-        }
+        for (QXYSeries* s : {lMin, lMean, lMax}) QCOMPARE(s->at(i), QPointF(w.Prime, w.Equals));
+        QCOMPARE(lFit->at(i).x(), double(w.Prime));
+        QVERIFY(qFuzzyCompare(lFit->at(i).y(), lConstant * w.Prime / std::pow(std::log(double(w.Prime)), 2)));
         // The optimum of the first i + 1 primes is their sum's parity.
         if (std::abs(w.Difference) > lSum % 2) ++lMissCount;
         QCOMPARE(lMisses->at(i), QPointF(w.Prime, double(lMissCount) / (i + 1)));
-        if (lReference[size_t(i)].Siblings > 0) {
-            QCOMPARE(lSiblings->at(lSiblingPoint++), QPointF(w.Prime, double(lReference[size_t(i)].Siblings)));
+        if (i < 13) {
+            const double lShare = double(lReference[size_t(i)].Siblings) / (14 - w.Index);
+            QCOMPARE(lShareMean->at(i), QPointF(w.Prime, lShare));
+            QCOMPARE(lShareMax->at(i), QPointF(w.Prime, lShare));
         }
+        ++lSplit[std::string(w.Index % 2 ? "odd," : "even,") + w.Two][w.Difference];
     }
     QCOMPARE(lMissCount, 3);  // 31, 41 and 47 end at 2 where 0 is reachable
-    QCOMPARE(lSiblings->count(), lSiblingPoint);
-    // Only the differences that occur are shown.
-    for (int c = 0; c < kDifferenceClasses; ++c) {
-        QCOMPARE(Area(f.Window, c)->isVisible(), c >= DifferenceClass(0) && c <= DifferenceClass(2));
+
+    // The split: per parity of the index and where 2 went, the count of each
+    // difference, as the chart holds it and as its table shows it; the bars
+    // are the shares within each group.
+    const TSplitCounts& lShown = f.Window.Charts().ShownSplit();
+    auto* lTable = Find<TSplitTable>(&f.Window, "splitTable");
+    // The survey's summary has the table too, and its counts are the rows'.
+    QVERIFY(lTable->FromSummary());
+    QVERIFY(SplitOfSummary(f.Window.LastSummary()) == lShown);
+    auto* lBars = static_cast<QStackedBarSeries*>(Series(f.Window, "differences", "split"));
+    auto* lGroups = Axis<QBarCategoryAxis>(f.Window, "differences", Qt::Horizontal);
+    QCOMPARE(lBars->count(), 3);  // differences 0, 1 and 2
+    for (int g = 0; g < kSplitGroups; ++g) {
+        const auto& lExpected = lSplit[SplitKey(g)];
+        QVERIFY2(lShown[size_t(g)] == lExpected, SplitKey(g));
+        uint64_t lTotal = 0;
+        for (const auto& [d, n] : lExpected) lTotal += n;
+        QVERIFY(lGroups->at(g).endsWith(QStringLiteral("<br>") + Integer(lTotal)));
+        for (QBarSet* lSet : lBars->barSets()) {
+            const int64_t d = lSet->objectName().mid(10).toLongLong();
+            const auto lCount = lExpected.find(d);
+            const uint64_t n = lCount == lExpected.end() ? 0 : lCount->second;
+            QCOMPARE(lSet->at(g), double(n) / double(lTotal));
+            QCOMPARE(lTable->Cell(g, d), Integer(n));
+        }
+    }
+    // The explanation the chart shows: 1 at odd indexes, at even ones 0 when
+    // 2 went down and 2 when it went up.
+    QVERIFY((lSplit["odd,^"] == std::map<int64_t, uint64_t>{{1, 3}}));
+    QVERIFY((lSplit["odd,v"] == std::map<int64_t, uint64_t>{{1, 4}}));
+    QVERIFY((lSplit["even,^"] == std::map<int64_t, uint64_t>{{2, 3}}));
+    QVERIFY((lSplit["even,v"] == std::map<int64_t, uint64_t>{{0, 4}}));
+
+    // The distribution of the shares, zeros counted.
+    std::array<uint64_t, kShareBins> lBins{};
+    for (size_t i = 0; i + 1 < lReference.size(); ++i) ++lBins[size_t(DirectBin(DirectShare(lReference[i], 14)))];
+    auto* lShares = static_cast<QBarSeries*>(Series(f.Window, "siblingShares", "shareBins"));
+    auto* lShareAxis = Axis<QBarCategoryAxis>(f.Window, "siblingShares", Qt::Horizontal);
+    QBarSet* lSet = lShares->barSets().front();
+    QCOMPARE(lShareAxis->at(0), QStringLiteral("0"));
+    QCOMPARE(lSet->at(0), double(lBins[0]) / 13);
+    QCOMPARE(lShareAxis->at(lSet->count() - 1), QStringLiteral("1"));
+    for (int k = 1; k < lSet->count(); ++k) {
+        const int lBin = lSet->count() - k;  // the bins from the smallest share up to 1
+        QCOMPARE(lSet->at(k), double(lBins[size_t(lBin)]) / 13);
     }
 
-    // The pattern picture: row r is the pure flow of index r + 1, lFlow read backwards.
-    const QImage& lImage = Find<TPatternView>(&f.Window, "pattern")->Image();
-    QCOMPARE(lImage.size(), QSize(15, 14));
+    // The pattern picture: row r is the pure flow of index r + 1.
+    const TPatternPicture* lPicture = Find<TPatternView>(&f.Window, "pattern")->Picture();
+    QVERIFY(lPicture);
+    QCOMPARE(lPicture->Rows(), 14);
+    QCOMPARE(lPicture->Columns(), 15);
     for (int r = 0; r < 14; ++r) {
-        const std::string lFlow = kWorkedRun[r].Flow;
+        const std::string lFlow = PureFlow(kWorkedRun[r]);
         for (int c = 0; c < 15; ++c) {
-            const QRgb lExpected = c > r + 1 ? qRgb(255, 255, 255)
-                                   : lFlow[lFlow.size() - 1 - size_t(c)] == '^' ? Captions::UpColour().rgb()
-                                                                                 : Captions::DownColour().rgb();
-            QCOMPARE(lImage.pixel(c, r), lExpected);
+            const auto lExpected = c > r + 1 ? TPatternPicture::Empty
+                                   : lFlow[size_t(c)] == '^' ? TPatternPicture::Up : TPatternPicture::Down;
+            QCOMPARE(lPicture->Cell(r, c), lExpected);
         }
     }
 
     // The table, and the rows against the reference.
-    auto* lTable = Find<QTableView>(&f.Window, "tblRows");
-    QCOMPARE(lTable->model()->rowCount(), 14);
+    auto* lRows = Find<QTableView>(&f.Window, "tblRows");
+    QCOMPARE(lRows->model()->rowCount(), 14);
     for (int i = 0; i < 14; ++i) {
         const TWorkedRow& w = kWorkedRun[i];
-        auto lCell = [&](int c) { return lTable->model()->index(i, c).data().toString(); };
+        auto lCell = [&](int c) { return lRows->model()->index(i, c).data().toString(); };
         QCOMPARE(lCell(0), QString::number(w.Index));
         QCOMPARE(lCell(1), QString::number(w.Prime));
         QCOMPARE(lCell(2), QString::number(w.Difference));
@@ -317,6 +449,102 @@ void TSurveyWindowTest::chartsHoldTheWorkedRun() {
         QCOMPARE(lCell(5), QString::number(lReference[size_t(i)].Siblings));
         QCOMPARE(lCell(6), QString::number(lReference[size_t(i)].Optimum));
     }
+}
+
+void TSurveyWindowTest::splitTableTakesTheSummary() {
+    // A survey whose summary has the split of its own: the table shows the
+    // summary's counts (made up here, so their source is plain), the chart
+    // those of the rows.
+    TWindowFixture f([](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+        survey::TSummary lSummary = test::ReferenceSurvey(aRange, aCallbacks, aStop);
+        lSummary.DifferenceByParityAndTwo = {{"even,^", {{2, 1000}}}, {"odd,v", {{1, 7}, {3, 1}}}};
+        return lSummary;
+    });
+    f.SurveyCount(15);
+    auto* lTable = Find<TSplitTable>(&f.Window, "splitTable");
+    QVERIFY(lTable->FromSummary());
+    QCOMPARE(lTable->Cell(0, 2), Integer(1000));
+    QCOMPARE(lTable->Cell(3, 1), QStringLiteral("7"));
+    QCOMPARE(lTable->Cell(3, 3), QStringLiteral("1"));
+    QCOMPARE(lTable->Cell(1, 2), QStringLiteral("0"));
+    QCOMPARE(lTable->Cell(1, 0), QString());  // no column for a difference the summary has not
+    QCOMPARE(Find<QLabel>(&f.Window, "lblSplitSource")->text(), QStringLiteral("Liczności z podsumowania przeglądu"));
+    QCOMPARE(f.Window.Charts().ShownSplit()[0].at(2), 3u);
+}
+
+void TSurveyWindowTest::sharesAgainstTheRows_data() {
+    QTest::addColumn<QString>("survey");
+    QTest::addColumn<bool>("below");
+    QTest::addColumn<uint64_t>("number");
+    // The survey's status tells where the sibling counts end, before the rows.
+    QTest::newRow("count") << "library" << false << uint64_t(5000);
+    QTest::newRow("below") << "library" << true << uint64_t(60000);
+    // A survey without a status: the range tells it; the primes below a
+    // bound are counted when the rows begin.
+    QTest::newRow("count, no status") << "no status" << false << uint64_t(5000);
+    QTest::newRow("below, no status") << "no status" << true << uint64_t(60000);
+    // A survey whose counts end before the range does (as after a stop):
+    // the charts' data is made again from the rows at the end.
+    QTest::newRow("count, a shorter list") << "shorter" << false << uint64_t(5000);
+}
+
+void TSurveyWindowTest::sharesAgainstTheRows() {
+    QFETCH(QString, survey);
+    QFETCH(bool, below);
+    QFETCH(uint64_t, number);
+    TSurveyFunction lSurvey = LibrarySurvey();
+    if (survey != QLatin1String("library")) {
+        const bool lShorter = survey == QLatin1String("shorter");
+        lSurvey = [lShorter](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+            survey::TCallbacks lCallbacks = aCallbacks;
+            lCallbacks.Status = nullptr;
+            survey::TRange lRange = aRange;
+            if (lShorter) lRange.Count = aRange.Count * 3 / 4;
+            return survey::Survey(lRange, lCallbacks, aStop);
+        };
+    }
+    TWindowFixture f(lSurvey);
+    if (below) f.SurveyBelow(number);
+    else f.SurveyCount(number);
+    const std::vector<survey::TRow> lRows = f.Rows();
+    const uint64_t lThrough = f.Window.LastSummary().SiblingsThrough;
+    QCOMPARE(lThrough, lRows.back().Index);
+    // Per point of the chart: the mean and the largest share of its rows.
+    const uint64_t lPerPoint = f.Window.Charts().RowsPerPoint(kSiblingsChart);
+    QVERIFY(lPerPoint > 1);  // points stand for groups of rows here
+    QXYSeries* lMean = Line(f.Window, "siblings", "shareMean");
+    QXYSeries* lMax = Line(f.Window, "siblings", "shareMax");
+    std::array<uint64_t, kShareBins> lBins{};
+    int lPoint = 0;
+    for (size_t lFirst = 0; lFirst < lRows.size(); lFirst += lPerPoint) {
+        double lSum = 0, lLargest = 0;
+        uint64_t lShared = 0;
+        const size_t lEnd = std::min(lRows.size(), lFirst + lPerPoint);
+        for (size_t i = lFirst; i < lEnd; ++i) {
+            if (lRows[i].Index >= lThrough) continue;
+            const double lShare = DirectShare(lRows[i], lThrough);
+            lSum += lShare;
+            lLargest = std::max(lLargest, lShare);
+            ++lShared;
+            ++lBins[size_t(DirectBin(lShare))];
+        }
+        if (lShared == 0) continue;
+        QCOMPARE(lMean->at(lPoint).x(), double(lRows[lEnd - 1].Prime));
+        QVERIFY(qFuzzyCompare(lMean->at(lPoint).y(), lSum / double(lShared)));
+        QCOMPARE(lMax->at(lPoint).y(), lLargest);
+        ++lPoint;
+    }
+    QCOMPARE(lMean->count(), lPoint);
+    QBarSet* lSet = static_cast<QBarSeries*>(Series(f.Window, "siblingShares", "shareBins"))->barSets().front();
+    const double lAll = double(lRows.size() - 1);
+    QVERIFY(lBins[0] > 0);  // zeros are counted
+    QCOMPARE(lSet->at(0), double(lBins[0]) / lAll);
+    double lTotal = lSet->at(0);
+    for (int k = 1; k < lSet->count(); ++k) {
+        QCOMPARE(lSet->at(k), double(lBins[size_t(lSet->count() - k)]) / lAll);
+        lTotal += lSet->at(k);
+    }
+    QVERIFY(qFuzzyCompare(lTotal, 1.0));
 }
 
 void TSurveyWindowTest::pictureAndTableOfAList() {
@@ -332,13 +560,16 @@ void TSurveyWindowTest::pictureAndTableOfAList() {
     QXYSeries* lMean = Line(f.Window, "equals", "equalsMean");
     QCOMPARE(lMean->count(), 3);
     for (int i = 0; i < 3; ++i) QCOMPARE(lMean->at(i).x(), i + 1.0);
+    auto* lAxis = Axis(f.Window, "equals", Qt::Horizontal);
+    QCOMPARE(lAxis->titleText(), QStringLiteral("Indeks"));
     QCOMPARE(Line(f.Window, "optimum", "missShare")->count(), 0);
     auto* lTable = Find<QTableView>(&f.Window, "tblRows");
-    QCOMPARE(lTable->model()->index(0, 2).data().toString(), QStringLiteral("-7"));
-    QCOMPARE(lTable->model()->index(1, 2).data().toString(), QStringLiteral("-9"));
-    QCOMPARE(lTable->model()->index(2, 2).data().toString(), QStringLiteral("-8"));
+    QCOMPARE(lTable->model()->index(0, 2).data().toString(), Integer(-7));
+    QCOMPARE(lTable->model()->index(1, 2).data().toString(), Integer(-9));
+    QCOMPARE(lTable->model()->index(2, 2).data().toString(), Integer(-8));
     QCOMPARE(lTable->model()->index(1, 6).data().toString(), QString());
-    QCOMPARE(Area(f.Window, 0)->isVisible(), true);  // ≤ −3
+    // Index 1 is odd and 10, at index 0, went down.
+    QCOMPARE(f.Window.Charts().ShownSplit()[3].at(-7), 1u);
 }
 
 void TSurveyWindowTest::bucketsMergeAndKeepEveryRow() {
@@ -347,10 +578,11 @@ void TSurveyWindowTest::bucketsMergeAndKeepEveryRow() {
     std::mt19937_64 lRandom(7);
     for (const uint64_t lRows : {1u, 4u, 5u, 9u, 1000u, 100003u}) {
         TChartData lData(4 * 2 + (lRows > 100 ? 56 : 0));
+        lData.SetSiblingsThrough(lRows);
         std::vector<survey::TRow> lAll;
         for (uint64_t i = 1; i <= lRows; ++i) {
             lAll.push_back(MakeRow(i, int64_t(2 * i + 1), int64_t(lRandom() % 7) - 3, lRandom() % 5,
-                                   lRandom() % 1000, i % 4 ? int64_t(i % 2) : survey::kNoOptimum));
+                                   lRandom() % (lRows - i + 1), i % 4 ? int64_t(i % 2) : survey::kNoOptimum));
             lData.Add(lAll.back());
         }
         const auto& lBuckets = lData.Buckets();
@@ -361,15 +593,16 @@ void TSurveyWindowTest::bucketsMergeAndKeepEveryRow() {
             QCOMPARE(b.FirstIndex, lNext);
             QVERIFY(b.Rows <= lData.RowsPerBucket());
             TBucket lDirect;
-            for (uint64_t i = b.FirstIndex; i <= b.LastIndex; ++i) lDirect.Add(lAll[i - 1]);
+            for (uint64_t i = b.FirstIndex; i <= b.LastIndex; ++i) lDirect.Add(lAll[i - 1], lRows);
             QCOMPARE(b.Rows, lDirect.Rows);
             QCOMPARE(b.LastPrime, lDirect.LastPrime);
-            QVERIFY(b.Differences == lDirect.Differences);
             QCOMPARE(b.EqualsMin, lDirect.EqualsMin);
             QCOMPARE(b.EqualsMax, lDirect.EqualsMax);
             QCOMPARE(b.EqualsSum, lDirect.EqualsSum);
-            QCOMPARE(b.SiblingsMax, lDirect.SiblingsMax);
-            QCOMPARE(b.SiblingsSum, lDirect.SiblingsSum);
+            QVERIFY(qFuzzyCompare(1 + b.ScaleSum, 1 + lDirect.ScaleSum));
+            QCOMPARE(b.Shared, lDirect.Shared);
+            QVERIFY(qFuzzyCompare(1 + b.ShareSum, 1 + lDirect.ShareSum));
+            QCOMPARE(b.ShareMax, lDirect.ShareMax);
             QCOMPARE(b.WithOptimum, lDirect.WithOptimum);
             QCOMPARE(b.Misses, lDirect.Misses);
             lNext = b.LastIndex + 1;
@@ -377,9 +610,141 @@ void TSurveyWindowTest::bucketsMergeAndKeepEveryRow() {
         QCOMPARE(lNext, lRows + 1);
         // Every bucket but the last is full.
         for (size_t i = 0; i + 1 < lBuckets.size(); ++i) QCOMPARE(lBuckets[i].Rows, lData.RowsPerBucket());
+        // The split over every row, whatever the difference.
+        TSplitCounts lSplit;
+        for (const survey::TRow& r : lAll) ++lSplit[size_t((r.Index % 2 ? 2 : 0) + (r.Two == '^' ? 0 : 1))][r.Difference];
+        QVERIFY(lData.Split() == lSplit);
     }
+    // Differences beyond the usual ones are counted too.
+    TChartData lData;
+    lData.Add(MakeRow(1, 3, 1000, 0, 0));
+    lData.Add(MakeRow(2, 5, -1000, 0, 0));
+    lData.Add(MakeRow(3, 7, -1000, 0, 0));
+    QCOMPARE(lData.Split()[2].at(1000), 1u);
+    QCOMPARE(lData.Split()[0].at(-1000), 1u);
+    QCOMPARE(lData.Split()[3].at(-1000), 1u);
+    // Without the end of the sibling counts no share is taken; it cannot
+    // change once rows came.
+    QCOMPARE(lData.SharedRows(), 0u);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, lData.SetSiblingsThrough(3));
 }
 
+void TSurveyWindowTest::chartsFillInWhileTheSurveyRuns() {
+    // A survey that hands out half of its rows and then waits for the test:
+    // the chart shown takes them in while the survey is still running.
+    std::mutex lMutex;
+    std::condition_variable lGo;
+    bool lRelease = false;
+    TWindowFixture f([&](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+        survey::TCallbacks lCallbacks = aCallbacks;
+        uint64_t lRows = 0;
+        lCallbacks.Row = [&](const survey::TRow& aRow) {
+            aCallbacks.Row(aRow);
+            if (++lRows == 500) {
+                aCallbacks.Progress(lRows, 999);  // hands the batch to the window
+                std::unique_lock lLock(lMutex);
+                lGo.wait(lLock, [&] { return lRelease || aStop.stop_requested(); });
+            }
+        };
+        return test::ReferenceSurvey(aRange, lCallbacks, aStop);
+    });
+    Find<QTabWidget>(&f.Window, "tabs")->setCurrentIndex(kEqualsChart);
+    Find<QLineEdit>(&f.Window, "edtCount")->setText(QStringLiteral("1000"));
+    QSignalSpy lEnded(&f.Window, &TFormSurvey::surveyEnded);
+    Click(f.Window, "btnStart");
+    QXYSeries* lMean = Line(f.Window, "equals", "equalsMean");
+    WaitUntil([&] { return lMean->count() == 500; });
+    QVERIFY(f.Window.WorkerRunning());
+    QVERIFY(lEnded.isEmpty());
+    {
+        std::lock_guard lLock(lMutex);
+        lRelease = true;
+    }
+    lGo.notify_all();
+    WaitUntil([&] { return lEnded.count() > 0; });
+    QCOMPARE(lMean->count(), 999);
+}
+
+void TSurveyWindowTest::patternIsAveragedOverTheArea() {
+    // The worked run as a picture: 14 rows, 15 columns.
+    std::vector<int32_t> lValues{2};
+    for (const TWorkedRow& w : kWorkedRun) lValues.push_back(w.Prime);
+    const TPatternPicture lPicture(lValues);
+    const QColor lUp = Captions::UpColour(), lDown = Captions::DownColour();
+    // A pixel's colour from the cells it covers, each by its overlap.
+    auto Expected = [&](const QRectF& aSource, QSize aSize, int x, int y) {
+        const double w = aSource.width() / aSize.width(), h = aSource.height() / aSize.height();
+        const QRectF lPixel(aSource.x() + x * w, aSource.y() + y * h, w, h);
+        double lFilled = 0, lUpShare = 0;
+        for (int r = 0; r < lPicture.Rows(); ++r) {
+            for (int c = 0; c < lPicture.Columns(); ++c) {
+                const QRectF lCell = QRectF(c, r, 1, 1).intersected(lPixel);
+                if (lCell.isEmpty() || lPicture.Cell(r, c) == TPatternPicture::Empty) continue;
+                const double lArea = lCell.width() * lCell.height() / (w * h);
+                lFilled += lArea;
+                if (lPicture.Cell(r, c) == TPatternPicture::Up) lUpShare += lArea;
+            }
+        }
+        auto Channel = [&](int aUp, int aDown) {
+            return 255 * (1 - lFilled) + aUp * lUpShare + aDown * (lFilled - lUpShare);
+        };
+        return std::array<double, 3>{Channel(lUp.red(), lDown.red()), Channel(lUp.green(), lDown.green()),
+                                     Channel(lUp.blue(), lDown.blue())};
+    };
+    const QRectF lWhole(0, 0, 15, 14);
+    struct TCase {
+        QRectF Source;
+        QSize Size;
+    };
+    for (const TCase& c : {TCase{lWhole, QSize(15, 14)},       // a pixel a cell
+                           TCase{lWhole, QSize(5, 7)},         // 3 × 2 cells a pixel
+                           TCase{lWhole, QSize(4, 3)},         // fractions of cells
+                           TCase{lWhole, QSize(45, 28)},       // a cell over several pixels
+                           TCase{QRectF(2.5, 3.25, 7, 6.5), QSize(3, 5)}}) {  // a zoomed part
+        const QImage lImage = AreaAveraged(lPicture, c.Source, c.Size);
+        QCOMPARE(lImage.size(), c.Size);
+        for (int y = 0; y < c.Size.height(); ++y) {
+            for (int x = 0; x < c.Size.width(); ++x) {
+                const auto e = Expected(c.Source, c.Size, x, y);
+                const QColor lGot = lImage.pixelColor(x, y);
+                QVERIFY2(std::abs(lGot.red() - e[0]) <= 1 && std::abs(lGot.green() - e[1]) <= 1 &&
+                             std::abs(lGot.blue() - e[2]) <= 1,
+                         qPrintable(QStringLiteral("%1×%2 at %3,%4").arg(c.Size.width()).arg(c.Size.height()).arg(x).arg(y)));
+            }
+        }
+    }
+    // A pixel a cell is the cell's own colour.
+    const QImage lSame = AreaAveraged(lPicture, lWhole, QSize(15, 14));
+    QCOMPARE(lSame.pixelColor(0, 0), lDown);  // index 1: 2 went down
+    QCOMPARE(lSame.pixelColor(1, 0), lUp);
+    QCOMPARE(lSame.pixelColor(14, 0), QColor(Qt::white));
+}
+
+void TSurveyWindowTest::patternTooltipNamesTheCell() {
+    TWindowFixture f;
+    f.SurveyCount(15, 14);
+    Find<QTabWidget>(&f.Window, "tabs")->setCurrentIndex(kPatternChart);
+    auto* lView = Find<TPatternView>(&f.Window, "pattern");
+    QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
+    const QRectF lTarget = PictureRect(lView->rect(), lView->Visible().size());
+    const double lCell = lTarget.width() / 15;
+    auto At = [&](int aRow, int aColumn) {
+        return lTarget.topLeft() + QPointF((aColumn + 0.5) * lCell, (aRow + 0.5) * lCell);
+    };
+    // Row 9 is index 10, the prime 31; column 3 is position 3, where 7 went.
+    QCOMPARE(lView->TipAt(At(9, 3)), QStringLiteral("liczba 31 (indeks 10), pozycja 3 (7): ") +
+                                         (PureFlow(kWorkedRun[9])[3] == '^' ? QStringLiteral("^ szalka górna")
+                                                                             : QStringLiteral("v szalka dolna")));
+    QCOMPARE(lView->TipAt(At(0, 14)), QString());  // empty cell
+    QCOMPARE(lView->TipAt(QPointF(1, 1)), QString());  // outside the picture
+    // The axes of a zoomed picture still name the right cell.
+    lView->SetVisible(QRectF(5, 8, 4, 4));
+    const QRectF lZoomed = PictureRect(lView->rect(), QSizeF(4, 4));
+    const QPointF lInside = lZoomed.topLeft() + QPointF(lZoomed.width() * 0.6, lZoomed.height() * 0.1);
+    // Columns 5 to 8 and rows 8 to 11 shown: the point is column 7, row 8.
+    QVERIFY2(lView->TipAt(lInside).startsWith(QStringLiteral("liczba 29 (indeks 9), pozycja 7 (19): ")),
+             qPrintable(lView->TipAt(lInside)));
+}
 void TSurveyWindowTest::rowStoreReadsWhatWasWritten() {
     TTempDir lDir;
     {
@@ -443,39 +808,166 @@ void TSurveyWindowTest::tablePagesThroughManyRows() {
     const int lRow = lModel.ShowPosition(TRowTableModel::kPageRows * 2 + 5);
     QCOMPARE(lRow, 5);
     QCOMPARE(lModel.rowCount(), 123);
-    QCOMPARE(lModel.index(lRow, 0).data().toString(), QString::number(TRowTableModel::kPageRows * 2 + 6));
+    QCOMPARE(lModel.index(lRow, 0).data().toString(), Integer(TRowTableModel::kPageRows * 2 + 6));
     QCOMPARE(lModel.PageRows().size(), 123u);
     QCOMPARE(lModel.PageRows().front().Index, TRowTableModel::kPageRows * 2 + 1);
 }
 
-void TSurveyWindowTest::jumpAndCsvOfTheRowsShown() {
+void TSurveyWindowTest::jumpAndCsvOfThePage() {
     TTempDir lDir;
     TWindowFixture f;
-    f.SurveyCount(15);
-    Find<QLineEdit>(&f.Window, "edtJump")->setText(QStringLiteral("31"));
+    f.SurveyCount(150000);
+    // A number as the window writes it, grouped, is found too.
+    Find<QLineEdit>(&f.Window, "edtJump")->setText(Integer(int64_t(1299709)));
     Click(f.Window, "btnJump");
     auto* lTable = Find<QTableView>(&f.Window, "tblRows");
-    QCOMPARE(lTable->currentIndex().row(), 9);
+    QCOMPARE(f.Window.RowModel().Page(), 0u);
+    QCOMPARE(lTable->currentIndex().row(), 99998);
     Find<QLineEdit>(&f.Window, "edtJump")->setText(QStringLiteral("33"));
     Click(f.Window, "btnJump");
     QVERIFY2(f.Status().contains(QStringLiteral("33")), qPrintable(f.Status()));
+    Click(f.Window, "btnPageNext");
+    QCOMPARE(Find<QLabel>(&f.Window, "lblPage")->text(),
+             QStringLiteral("Wiersze 100") + kNbsp + QStringLiteral("001–149") + kNbsp + QStringLiteral("999 z 149") +
+                 kNbsp + QStringLiteral("999"));
 
-    f.NextSaveFile = QString::fromStdString(lDir.File("rows.csv"));
-    Click(f.Window, "btnCsv");
-    const std::string lCsv = lDir.Read("rows.csv");
-    QVERIFY(lCsv.starts_with("index,prime,difference,equals,two,siblings,optimum\n1,3,1,0,v,"));
-    QCOMPARE(std::count(lCsv.begin(), lCsv.end(), '\n'), 15);
-    QVERIFY(lCsv.find("\n10,31,2,1,^,") != std::string::npos);
+    // The page shown, to a name without the suffix: it is added.
+    f.NextSaveFile = QString::fromStdString(lDir.File("page"));
+    Find<QAction>(&f.Window, "actCsvPage")->trigger();
+    const std::string lCsv = lDir.Read("page.csv");
+    QVERIFY(lCsv.starts_with("index,prime,difference,equals,two,siblings,optimum\n100001,"));
+    QCOMPARE(std::count(lCsv.begin(), lCsv.end(), '\n'), 50000);
     QVERIFY(lCsv.find('\r') == std::string::npos);
 }
 
+void TSurveyWindowTest::csvOfEveryRow() {
+    TTempDir lDir;
+    TWindowFixture f;
+    f.SurveyCount(150000);
+    QCOMPARE(Find<QAction>(&f.Window, "actCsvAll")->text(),
+             QStringLiteral("Wszystkie wiersze przeglądu (149") + kNbsp + QStringLiteral("999)"));
+    lDir.Write("all.csv", "old");
+    f.NextSaveFile = QString::fromStdString(lDir.File("all.csv"));
+    QSignalSpy lEnded(&f.Window, &TFormSurvey::csvExportEnded);
+    Find<QAction>(&f.Window, "actCsvAll")->trigger();
+    WaitUntil([&] { return lEnded.count() > 0; });
+    QVERIFY2(f.Status().startsWith(QStringLiteral("Zapisano")), qPrintable(f.Status()));
+    // Every row, as the rows hold them, and nothing left beside the file.
+    QCOMPARE(lDir.Read("all.csv"), CsvOf(f.Rows()));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(lDir.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+void TSurveyWindowTest::csvExportCancelledOrRefused() {
+    TTempDir lDir;
+    // A source that gives rows until the export is cancelled: the target
+    // keeps what it held and no temporary file stays.
+    lDir.Write("rows.csv", "keep");
+    std::promise<void> lStarted;
+    TRowFeed lEndless = [&](const TRowVisitor& aVisit) {
+        for (uint64_t i = 1;; ++i) {
+            if (!aVisit(MakeRow(i, int64_t(2 * i + 1), 1, 0, 0))) return;
+            if (i == 1000) lStarted.set_value();
+        }
+    };
+    std::promise<TCsvOutcome> lOutcome;
+    {
+        TCsvExport lExport(lEndless, 1u << 30, lDir.File("rows.csv"),
+                           [&](const TCsvOutcome& aOutcome) { lOutcome.set_value(aOutcome); });
+        lStarted.get_future().wait();
+        lExport.Cancel();
+    }
+    const TCsvOutcome lCancelled = lOutcome.get_future().get();
+    QVERIFY(lCancelled.Cancelled);
+    QCOMPARE(lDir.Read("rows.csv"), std::string("keep"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(lDir.Path()), std::filesystem::directory_iterator()), 1);
+
+    // A link or a folder in the target's place is refused, the error names it.
+    std::filesystem::create_symlink(lDir.File("rows.csv"), lDir.File("link.csv"));
+    std::filesystem::create_directory(lDir.File("folder.csv"));
+    TRowFeed lTwo = [](const TRowVisitor& aVisit) {
+        aVisit(MakeRow(1, 3, 1, 0, 0)) && aVisit(MakeRow(2, 5, 0, 1, 0));
+    };
+    for (const char* lName : {"link.csv", "folder.csv"}) {
+        std::promise<TCsvOutcome> lRefused;
+        TCsvExport lExport(lTwo, 2, lDir.File(lName), [&](const TCsvOutcome& o) { lRefused.set_value(o); });
+        const TCsvOutcome o = lRefused.get_future().get();
+        QVERIFY2(!o.Cancelled && o.Error.find(lDir.File(lName)) != std::string::npos, o.Error.c_str());
+    }
+    QCOMPARE(lDir.Read("rows.csv"), std::string("keep"));
+    // A regular file is replaced whole.
+    std::promise<TCsvOutcome> lWritten;
+    TCsvExport lExport(lTwo, 2, lDir.File("rows.csv"), [&](const TCsvOutcome& o) { lWritten.set_value(o); });
+    const TCsvOutcome lDone = lWritten.get_future().get();
+    QVERIFY(lDone.Error.empty() && !lDone.Cancelled);
+    QCOMPARE(lDir.Read("rows.csv"), CsvOf({MakeRow(1, 3, 1, 0, 0), MakeRow(2, 5, 0, 1, 0)}));
+}
+
+void TSurveyWindowTest::rowDetailOnDoubleClick() {
+    TWindowFixture f;
+    f.SurveyCount(15);
+    // The row of 31, double-clicked in the table.
+    auto* lTabs = Find<QTabWidget>(&f.Window, "tabs");
+    lTabs->setCurrentIndex(kChartKeys.size());
+    auto* lTable = Find<QTableView>(&f.Window, "tblRows");
+    QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
+    QCoreApplication::processEvents();  // the table laid out in its tab
+    const QRect lCell = lTable->visualRect(lTable->model()->index(9, 1));
+    // A double click as a mouse makes it: a click, then the second press
+    // as a double click.
+    QTest::mouseClick(lTable->viewport(), Qt::LeftButton, {}, lCell.center());
+    QTest::mouseDClick(lTable->viewport(), Qt::LeftButton, {}, lCell.center());
+    TRowDetailDialog* lDetail = f.Window.Detail();
+    QVERIFY(lDetail);
+    QSignalSpy lReady(lDetail, &TRowDetailDialog::detailReady);
+    WaitUntil([&] { return lDetail->Ready(); });
+    const QString lText = lDetail->Text();
+    // The greedy pans of the run (the flow "^vv^^vv^^v^" from 31 down to 2),
+    // an exact split, the pure flow and the siblings the reference finds.
+    QVERIFY2(lText.contains(QStringLiteral("Szalki zachłanne, różnica 2\nSzalka górna: 6 liczb, suma 81\n  31 19 17 7 5 2\n"
+                                           "Szalka dolna: 5 liczb, suma 79\n  29 23 13 11 3\n")),
+             qPrintable(lText));
+    QVERIFY2(lText.contains(QStringLiteral("Podział optymalny, różnica 0\n")), qPrintable(lText));
+    QVERIFY2(lText.contains(QStringLiteral("Przepływ czysty, od 2 w górę\n  ") + QString::fromStdString(PureFlow(kWorkedRun[9]))),
+             qPrintable(lText));
+    std::vector<survey::TRow> lReference;
+    survey::TRange lRange;
+    lRange.Count = 15;
+    survey::TCallbacks lCollect;
+    lCollect.Row = [&](const survey::TRow& r) { lReference.push_back(r); };
+    test::ReferenceSurvey(lRange, lCollect, {});
+    QStringList lSiblings;
+    const std::string lFlow = PureFlow(kWorkedRun[9]);
+    for (const TWorkedRow& w : kWorkedRun) {
+        if (w.Index > 10 && PureFlow(w).starts_with(lFlow)) lSiblings << QString::number(w.Prime);
+    }
+    QCOMPARE(uint64_t(lSiblings.size()), lReference[9].Siblings);
+    QVERIFY2(lText.contains(QStringLiteral("Pierwsze rodzeństwo (%1 z %1)\n  ").arg(lSiblings.size()) + lSiblings.join(' ')),
+             qPrintable(lText));
+    QCOMPARE(Find<QLabel>(lDetail, "lblDetailRow")->text(),
+             QStringLiteral("Indeks 10 · liczba 31 · różnica 2 · równowagi 1 · 2 na szalce górnej · rodzeństwo ") +
+                 QString::number(lReference[9].Siblings));
+
+    // A list that is not the first primes: no optimal split.
+    const TRowDetail lList =
+        ComputeDetail(MakeRow(2, 4, -9, 0, 0), [](uint64_t k) { return int64_t(k == 0 ? 10 : k == 1 ? 3 : 4); }, 2, {});
+    QVERIFY(lList.HasGreedy && !lList.HasOptimal && !lList.OptimalBeyondLimit);
+    QCOMPARE(lList.GreedyUpper.Primes, (std::vector<int64_t>{4}));
+    QCOMPARE(lList.GreedyLower.Primes, (std::vector<int64_t>{3, 10}));
+    QVERIFY(DetailText(lList).contains(QStringLiteral("Podział optymalny liczony tylko dla kolejnych")));
+    // Beyond the index limit only the split is computed.
+    const TRowDetail lFar =
+        ComputeDetail(MakeRow(kDetailIndexLimit + 1, 15485917, 0, 0, 0, 0), [](uint64_t) -> int64_t { throw 1; }, 0, {});
+    QVERIFY(!lFar.HasGreedy && lFar.HasOptimal);
+    // An exact split: the pans differ by the parity of their total.
+    QCOMPARE(std::abs(lFar.OptimalUpper.Sum - lFar.OptimalLower.Sum), (lFar.OptimalUpper.Sum + lFar.OptimalLower.Sum) % 2);
+}
 void TSurveyWindowTest::stopKeepsWhatWasDone() {
     TWindowFixture f;
     Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(kLargeCount));
     QSignalSpy lEnded(&f.Window, &TFormSurvey::surveyEnded);
     Click(f.Window, "btnStart");
     QVERIFY(!Find<QPushButton>(&f.Window, "btnStart")->isEnabled());
-    WaitUntil([&] { return f.Window.Progress().Done.load() > 0; });
+    WaitUntil([&] { return f.Window.Progress().Fraction.load() > 0 || f.Window.Progress().Done.load() > 0; });
     Click(f.Window, "btnStop");
     WaitUntil([&] { return lEnded.count() > 0; });
     QVERIFY(!f.Window.WorkerRunning());
@@ -485,6 +977,8 @@ void TSurveyWindowTest::stopKeepsWhatWasDone() {
     // What was done stays: every row in the table and the charts.
     QCOMPARE(f.Window.Sink()->Rows(), lSummary.Count);
     QCOMPARE(f.Window.Sink()->Charts().Rows(), lSummary.Count);
+    // The shares are those of the sibling counts the stop left.
+    QCOMPARE(f.Window.Sink()->Charts().SiblingsThrough(), lSummary.SiblingsThrough);
     QCOMPARE(uint64_t(Find<QTableView>(&f.Window, "tblRows")->model()->rowCount()),
              std::min(lSummary.Count, TRowTableModel::kPageRows));
     QVERIFY2(f.Status().contains(QStringLiteral("Zatrzymano")), qPrintable(f.Status()));
@@ -511,7 +1005,7 @@ void TSurveyWindowTest::destroyDuringSurveyEndsTheWorker() {
     auto lWindow = std::make_unique<TFormSurvey>(UntilStopped());
     lWindow->show();
     Click(*lWindow, "btnStart");
-    WaitUntil([&] { return lWindow->Progress().Done.load() > 0; });
+    WaitUntil([&] { return lWindow->Progress().Fraction.load() > 0 || lWindow->Progress().Done.load() > 0; });
     lWindow.reset();  // the worker's last act posts to a window that is gone
     QTest::qWait(20);
 }
@@ -528,7 +1022,7 @@ void TSurveyWindowTest::zoomWithTheMouseAndReset() {
     // A chart: a rubber band zooms in, a right click shows it whole again,
     // and so does the reset button after another zoom.
     auto* lTabs = Find<QTabWidget>(&f.Window, "tabs");
-    lTabs->setCurrentIndex(1);
+    lTabs->setCurrentIndex(kEqualsChart);
     auto* lView = Find<QChartView>(&f.Window, "equals");
     QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
     const QRectF lPlot = lView->chart()->plotArea();
@@ -542,21 +1036,24 @@ void TSurveyWindowTest::zoomWithTheMouseAndReset() {
     QVERIFY(lView->chart()->isZoomed());
     Click(f.Window, "reset_equals");
     QVERIFY(!lView->chart()->isZoomed());
-    // The value axes are ticked at round values, a handful of them, whatever
+    // The axes are labelled at round values, a handful of them, whatever
     // the range: zoomed deep, shown whole again, and grown by a survey of
-    // many more primes (a tick interval kept from a small range would lay
-    // out millions of ticks).
+    // many more primes.
     auto CheckTicks = [](QChart* aChart) {
         for (QAbstractAxis* lAxis : aChart->axes()) {
-            auto* a = qobject_cast<QValueAxis*>(lAxis);
+            auto* a = dynamic_cast<TNumberAxis*>(lAxis);
             if (!a) continue;
-            QCOMPARE(a->tickType(), QValueAxis::TicksDynamic);
-            const double lStep = a->tickInterval();
-            const double lMantissa = lStep / std::pow(10.0, std::floor(std::log10(lStep) + 1e-9));
-            QVERIFY2(std::abs(lMantissa - 1) < 1e-9 || std::abs(lMantissa - 2) < 1e-9 || std::abs(lMantissa - 5) < 1e-9,
-                     qPrintable(QString::number(lStep)));
-            const double lTicks = (a->max() - a->min()) / lStep;
-            QVERIFY2(lTicks >= 3 && lTicks <= 12, qPrintable(QStringLiteral("%1 ticks").arg(lTicks)));
+            const TTicks& t = a->Ticks();
+            QVERIFY2(t.Values.size() >= 2 && t.Values.size() <= 12, qPrintable(QString::number(t.Values.size())));
+            QCOMPARE(a->categoriesLabels().size(), qsizetype(t.Values.size()));
+            for (size_t i = 0; i + 1 < t.Values.size(); ++i) {
+                const double lStep = t.Values[i + 1] - t.Values[i];
+                const double lMantissa = lStep / std::pow(10.0, std::floor(std::log10(lStep) + 1e-9));
+                QVERIFY2(std::abs(lMantissa - 1) < 1e-6 || std::abs(lMantissa - 2) < 1e-6 ||
+                             std::abs(lMantissa - 5) < 1e-6,
+                         qPrintable(QString::number(lStep)));
+            }
+            for (const QString& lLabel : a->categoriesLabels()) QVERIFY2(!lLabel.contains('e'), qPrintable(lLabel));
         }
     };
     for (int i = 0; i < 4; ++i) {
@@ -569,37 +1066,83 @@ void TSurveyWindowTest::zoomWithTheMouseAndReset() {
     CheckTicks(lView->chart());
     f.SurveyCount(100000, 150);
     CheckTicks(lView->chart());
-    QCOMPARE(static_cast<QValueAxis*>(lView->chart()->axes(Qt::Horizontal).front())->max(), 1299709.0);
+    auto* lX = static_cast<TNumberAxis*>(lView->chart()->axes(Qt::Horizontal).front());
+    QCOMPARE(lX->max(), 1299709.0);
+    QVERIFY(lX->categoriesLabels().contains(PowerOfTen(6)));
     f.SurveyCount(200, 150);
 
     // The pattern picture: the band picks a part of the image.
-    lTabs->setCurrentIndex(4);
+    lTabs->setCurrentIndex(kPatternChart);
     auto* lPattern = Find<TPatternView>(&f.Window, "pattern");
     const QRectF lWhole(0, 0, 151, 150);
     QCOMPARE(lPattern->Visible(), lWhole);
-    const QRect lArea = TPatternView::PictureArea(lPattern->rect());
-    Drag(lPattern, lArea.center() - QPoint(30, 30), lArea.center() + QPoint(30, 30));
+    const QRectF lArea = PictureRect(lPattern->rect(), lWhole.size());
+    const QPoint lCentre = lArea.center().toPoint();
+    Drag(lPattern, lCentre - QPoint(30, 30), lCentre + QPoint(30, 30));
     QVERIFY(lPattern->Visible().width() < lWhole.width() / 2);
     QVERIFY(lWhole.contains(lPattern->Visible()));
-    QTest::mouseClick(lPattern, Qt::RightButton, {}, lArea.center());
+    QTest::mouseClick(lPattern, Qt::RightButton, {}, lCentre);
     QCOMPARE(lPattern->Visible(), lWhole);
 }
 
-void TSurveyWindowTest::exportsAreValidFiles() {
+void TSurveyWindowTest::xAxisByIndexPrimeOrLog() {
+    TWindowFixture f;
+    f.SurveyCount(1000);
+    QXYSeries* lMean = Line(f.Window, "equals", "equalsMean");
+    auto* lX = Axis(f.Window, "equals", Qt::Horizontal);
+    auto* lAxis = Find<QComboBox>(&f.Window, "cmbXAxis");
+    QCOMPARE(lMean->at(lMean->count() - 1).x(), 7919.0);  // the prime, first
+    lAxis->setCurrentIndex(lAxis->findData(int(TXAxis::Index)));
+    QCOMPARE(lMean->at(lMean->count() - 1).x(), 999.0);
+    QCOMPARE(lX->titleText(), QStringLiteral("Indeks"));
+    QCOMPARE(lX->max(), 999.0);
+    lAxis->setCurrentIndex(lAxis->findData(int(TXAxis::LogPrime)));
+    QCOMPARE(lMean->at(lMean->count() - 1).x(), std::log10(7919.0));
+    QCOMPARE(lX->titleText(), QStringLiteral("Liczba pierwsza (skala logarytmiczna)"));
+    QCOMPARE(lX->Scale(), TNumberAxis::TScale::Log10);
+    QVERIFY2(lX->categoriesLabels().contains(QStringLiteral("100")) && lX->categoriesLabels().contains(Integer(1000)),
+             qPrintable(lX->categoriesLabels().join('|')));
+    // The reference line spans the same axis.
+    QXYSeries* lQuarter = Line(f.Window, "optimum", "missQuarter");
+    QCOMPARE(lQuarter->at(1), QPointF(std::log10(7919.0), 0.25));
+}
+
+void TSurveyWindowTest::exportsAtTheSizeAskedWithACaption() {
     TTempDir lDir;
     TWindowFixture f;
     f.SurveyCount(15, 14);
-    for (const char* lKey : kChartKeys) {
-        QWidget* lView = Find<QWidget>(&f.Window, lKey);
+    f.Window.SetMessageDuration(0);
+    const QString lSummary = f.Status();
+    Find<QLineEdit>(&f.Window, "edtExportSize")->setText(QStringLiteral("900×700"));
+    for (size_t i = 0; i < kChartKeys.size(); ++i) {
+        const char* lKey = kChartKeys[i];
         const QString lBase = QString::fromStdString(lDir.File(lKey));
-        f.NextSaveFile = lBase + QStringLiteral(".png");
+        // No suffix given: it is added.
+        f.NextSaveFile = lBase;
         Click(f.Window, qPrintable(QStringLiteral("png_") + QLatin1String(lKey)));
+        QVERIFY2(f.Status().startsWith(QStringLiteral("Zapisano")), qPrintable(f.Status()));
         f.NextSaveFile = lBase + QStringLiteral(".svg");
         Click(f.Window, qPrintable(QStringLiteral("svg_") + QLatin1String(lKey)));
-        // The export draws the view at its own size, shown or not.
-        CheckPng(lBase + QStringLiteral(".png"), lView->size());
-        CheckSvg(lBase + QStringLiteral(".svg"), lView->size());
+        CheckPng(lBase + QStringLiteral(".png"), QSize(900, 700));
+        const QString lTexts = CheckSvg(lBase + QStringLiteral(".svg"), QSize(900, 700));
+        // The caption: the range, the primes per point where a point stands
+        // for a group, and the date.
+        QVERIFY2(lTexts.contains(QStringLiteral("pierwsze 15 liczb pierwszych")), qPrintable(lTexts));
+        QVERIFY2(lTexts.contains(QLocale().toString(QDate::currentDate(), QStringLiteral("d MMMM yyyy"))),
+                 qPrintable(lTexts));
+        QCOMPARE(lTexts.contains(QStringLiteral("1 liczba w przedziale")),
+                 f.Window.Charts().RowsPerPoint(i) == 1);
     }
+    // The summary comes back after the export's message.
+    WaitUntil([&] { return f.Status() == lSummary; });
+    // A size that is no size is refused, and nothing is asked.
+    Find<QLineEdit>(&f.Window, "edtExportSize")->setText(QStringLiteral("9×9"));
+    f.NextSaveFile = QString::fromStdString(lDir.File("never.png"));
+    Click(f.Window, "png_equals");
+    QVERIFY2(f.Status().startsWith(QStringLiteral("Błąd")) && f.Status().contains(QStringLiteral("9×9")),
+             qPrintable(f.Status()));
+    QVERIFY(!std::filesystem::exists(lDir.File("never.png")));
+    WaitUntil([&] { return f.Status() == lSummary; });
 }
 
 void TSurveyWindowTest::exportNeverWritesThroughALinkOrIntoAPipe() {
@@ -638,28 +1181,112 @@ void TSurveyWindowTest::exportNeverWritesThroughALinkOrIntoAPipe() {
         QVERIFY(!std::filesystem::exists(lDir.File("kept.png.part")));
     }
     // An existing regular file is replaced whole.
-    lDir.Write("old.png", std::string(500000, 'x'));
+    lDir.Write("old.png", std::string(50000000, 'x'));
     f.NextSaveFile = QString::fromStdString(lDir.File("old.png"));
     Click(f.Window, "png_equals");
-    CheckPng(QString::fromStdString(lDir.File("old.png")), Find<QWidget>(&f.Window, "equals")->size());
+    CheckPng(QString::fromStdString(lDir.File("old.png")), kDefaultExportSize);
 }
 
-void TSurveyWindowTest::headlessExportDrawsEveryChart() {
+void TSurveyWindowTest::statusLineElidesAndTheSummaryComesBack() {
+    TWindowFixture f;
+    f.SurveyCount(2000);
+    // A message stands for a while, then the summary comes back.
+    const QString lSummary = f.Status();
+    QVERIFY(lSummary.contains(QStringLiteral("najwięcej rodzeństwa")));
+    f.Window.SetMessageDuration(1);
+    Find<QLineEdit>(&f.Window, "edtJump")->setText(QStringLiteral("4"));
+    Click(f.Window, "btnJump");
+    QCOMPARE(f.Status(), QStringLiteral("Nie ma liczby 4 w wierszach."));
+    WaitUntil([&] { return f.Status() == lSummary; });
+
+    // A status longer than the line (an error naming a file deep in folders)
+    // is cut with "…" and whole in the tooltip; the line neither wraps nor
+    // widens the window.
+    auto* lStatus = Find<TElidedLabel>(&f.Window, "lblStatus");
+    const int lHeight = lStatus->height();
+    f.Window.resize(f.Window.minimumSizeHint());
+    const int lWidth = f.Window.width();
+    TTempDir lDir;
+    const QString lDeep = QString::fromStdString(lDir.Path()) + QStringLiteral("/") + QString(200, QLatin1Char('a'));
+    Find<QRadioButton>(&f.Window, "rbFolder")->setChecked(true);
+    Find<QLineEdit>(&f.Window, "edtFolder")->setText(lDeep);
+    f.StartAndWait();
+    QVERIFY2(f.Status().startsWith(QStringLiteral("Błąd: ") + lDeep), qPrintable(f.Status()));
+    QTest::qWait(0);
+    QVERIFY(lStatus->ShownText().endsWith(QStringLiteral("…")));
+    QVERIFY(f.Status().startsWith(lStatus->ShownText().chopped(1)));
+    QCOMPARE(lStatus->toolTip(), f.Status());
+    QCOMPARE(lStatus->height(), lHeight);
+    QCOMPARE(f.Window.width(), lWidth);
+}
+
+void TSurveyWindowTest::smallestWindowCutsNoLabel() {
+    // At the smallest size the window allows, in both languages, every label
+    // has the room its text needs; a hint that has not is cut with "…"
+    // and whole in its tooltip.
+    for (const TLanguage lLanguage : {TLanguage::Polish, TLanguage::English}) {
+        TLanguageScope lScope(lLanguage);
+        TWindowFixture f;
+        f.Window.resize(f.Window.minimumSizeHint());
+        auto* lTabs = Find<QTabWidget>(&f.Window, "tabs");
+        for (int t = 0; t < lTabs->count(); ++t) {
+            lTabs->setCurrentIndex(t);
+            QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
+            for (QLabel* lLabel : f.Window.findChildren<QLabel*>()) {
+                if (!lLabel->isVisible() || lLabel->wordWrap()) continue;
+                QVERIFY2(lLabel->width() >= lLabel->fontMetrics().horizontalAdvance(lLabel->text()),
+                         qPrintable(lLabel->text()));
+            }
+            for (QPushButton* lButton : f.Window.findChildren<QPushButton*>()) {
+                if (!lButton->isVisible()) continue;
+                QVERIFY2(lButton->width() >= lButton->minimumSizeHint().width(), qPrintable(lButton->text()));
+            }
+            for (TElidedLabel* lHint : f.Window.findChildren<TElidedLabel*>()) {
+                if (!lHint->isVisible()) continue;
+                QVERIFY2(lHint->ShownText() == lHint->text() ||
+                             (lHint->ShownText().size() > 1 && lHint->ShownText().endsWith(QStringLiteral("…"))),
+                         qPrintable(lHint->objectName() + ": " + lHint->ShownText()));
+                QCOMPARE(lHint->toolTip(), lHint->text());
+            }
+        }
+    }
+}
+
+void TSurveyWindowTest::headlessExportInBothLanguages_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("texts");  // some of the texts its SVG files hold
+    QTest::newRow("Polish, the default size")
+        << false << kDefaultExportSize
+        << QStringList{"Udział", "Równowagi", "Liczba pierwsza", "pierwsze 3" + kNbsp + "000 liczb pierwszych", "średnia"};
+    QTest::newRow("English, 800×500") << true << QSize(800, 500)
+                                      << QStringList{"Share", "Equals", "Prime", "the first 3,000 primes", "mean"};
+}
+
+void TSurveyWindowTest::headlessExportInBothLanguages() {
+    QFETCH(bool, english);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, texts);
+    TLanguageScope lScope(english ? TLanguage::English : TLanguage::Polish);
     TTempDir lDir;
     TRangeSpec lRange;
-    survey::ApplySurveyOption(lRange, *survey::FindSurveyOption("--count"), "200");
+    survey::ApplySurveyOption(lRange, *survey::FindSurveyOption("--count"), "3000");
     const std::string lOut = lDir.File("charts");
-    ExportCharts(LibrarySurvey(), lRange, 150, lOut);
+    ExportCharts(LibrarySurvey(), lRange, {150, size, TXAxis::Prime}, lOut);
+    QString lAll;
     for (const char* lKey : kChartKeys) {
         const QString lBase = QString::fromStdString(lOut) + QLatin1Char('/') + QLatin1String(lKey);
-        CheckPng(lBase + QStringLiteral(".png"), QSize(kExportWidth, kExportHeight));
-        CheckSvg(lBase + QStringLiteral(".svg"), QSize(kExportWidth, kExportHeight));
+        CheckPng(lBase + QStringLiteral(".png"), size);
+        lAll += CheckSvg(lBase + QStringLiteral(".svg"), size);
     }
+    for (const QString& t : texts) QVERIFY2(lAll.contains(t), qPrintable(t));
+    // Not a word of the other language.
+    QVERIFY(lAll.contains(QStringLiteral("Udział")) != english);
+    QVERIFY(lAll.contains(QStringLiteral("Share")) == english);
     // A path that is a file, not a directory.
     lDir.Write("file", "");
-    QVERIFY_THROWS_EXCEPTION(ESurveyFileError, ExportCharts(LibrarySurvey(), lRange, 10, lDir.File("file")));
+    QVERIFY_THROWS_EXCEPTION(ESurveyFileError, ExportCharts(LibrarySurvey(), lRange, {}, lDir.File("file")));
 }
-
 void TSurveyWindowTest::badFolderNamesTheFile() {
     TTempDir lDir;
     TWindowFixture f;
@@ -685,7 +1312,123 @@ void TSurveyWindowTest::badFolderNamesTheFile() {
     Find<QLineEdit>(&f.Window, "edtCount")->setText(QStringLiteral("-5"));
     Click(f.Window, "btnStart");
     QVERIFY(!f.Window.SurveyRunning());
-    QVERIFY2(f.Status().startsWith(QStringLiteral("Błąd")), qPrintable(f.Status()));
+    QCOMPARE(f.Status(), QStringLiteral("Błąd: Pierwsze: potrzebna liczba całkowita od 1 do ") +
+                             Integer(std::numeric_limits<uint64_t>::max()) + QStringLiteral(", a nie „-5”"));
+}
+
+void TSurveyWindowTest::numbersInTheLocale_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("got");
+    QTest::addColumn<QString>("expected");
+    const QString n = kNbsp;
+    struct TCase {
+        const char* Name;
+        std::function<QString()> Got;
+        QString Polish, English;
+    };
+    const TCase lCases[] = {
+        {"four digits", [] { return Integer(2565); }, "2" + n + "565", "2,565"},
+        {"seven digits", [] { return Integer(int64_t(1234567)); }, "1" + n + "234" + n + "567", "1,234,567"},
+        {"three digits", [] { return Integer(999); }, "999", "999"},
+        {"negative", [] { return Integer(-25656); }, "-25" + n + "656", "-25,656"},
+        {"64 bits", [] { return Integer(uint64_t(18446744073709551615u)); },
+         "18" + n + "446" + n + "744" + n + "073" + n + "709" + n + "551" + n + "615", "18,446,744,073,709,551,615"},
+        {"decimal", [] { return Decimal(12345.678, 2); }, "12" + n + "345,68", "12,345.68"},
+        {"no minus zero", [] { return Decimal(-0.0001, 2); }, "0,00", "0.00"},
+        {"percent", [] { return Percent(0.25, 0); }, "25" + n + "%", "25%"},
+        {"axis: below a million", [] { return AxisNumber(500000, 100000); }, "500" + n + "000", "500,000"},
+        {"axis: a share", [] { return AxisNumber(0.25, 0.05); }, "0,25", "0.25"},
+        {"axis: two million", [] { return AxisNumber(2e6, 1e6); }, "2·10⁶", "2×10⁶"},
+        {"axis: a mantissa", [] { return AxisNumber(1.5e7, 5e6); }, "1,5·10⁷", "1.5×10⁷"},
+        {"axis: a power", [] { return AxisNumber(1e8, 2e7); }, "10⁸", "10⁸"},
+        {"axis: rounding up", [] { return AxisNumber(9.9999e6, 1e6); }, "10⁷", "10⁷"},
+        {"axis: small", [] { return AxisNumber(2e-5, 1e-5); }, "2·10⁻⁵", "2×10⁻⁵"},
+        {"axis: zero", [] { return AxisNumber(1e-12, 1e6); }, "0", "0"},
+        {"a caption", [] { return ExportCaption(Captions::RangeCount(1000000), 4, QDate(2026, 5, 2)); },
+         "pierwsze 1" + n + "000" + n + "000 liczb pierwszych · 4 liczby w przedziale · 2 maja 2026",
+         "the first 1,000,000 primes · 4 primes per group · 2 May 2026"},
+    };
+    for (const TCase& c : lCases) {
+        for (const bool lEnglish : {false, true}) {
+            TLanguageScope lScope(lEnglish ? TLanguage::English : TLanguage::Polish);
+            QTest::addRow("%s, %s", c.Name, lEnglish ? "en" : "pl") << lEnglish << c.Got() << (lEnglish ? c.English : c.Polish);
+        }
+    }
+}
+
+void TSurveyWindowTest::numbersInTheLocale() {
+    QFETCH(QString, got);
+    QFETCH(QString, expected);
+    QCOMPARE(got, expected);
+    // Nothing a window shows is written with an exponent.
+    QVERIFY(!got.contains(QRegularExpression(QStringLiteral("\\de[-+]?\\d"))));
+}
+
+void TSurveyWindowTest::axisTicks_data() {
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QString>("labels");
+    QTest::newRow("primes") << 3.0 << 179424673.0 << false << true
+                            << "2·10⁷|4·10⁷|6·10⁷|8·10⁷|10⁸|1,2·10⁸|1,4·10⁸|1,6·10⁸";
+    QTest::newRow("shares") << 0.0 << 0.3 << false << false << "0|0,05|0,10|0,15|0,20|0,25|0,30";
+    QTest::newRow("an empty chart's counts") << 0.0 << 1.0 << false << true << "0|1";
+    QTest::newRow("counts") << 0.0 << 4200.0 << false << true << "0|500|1 000|1 500|2 000|2 500|3 000|3 500|4 000";
+    QTest::newRow("decades") << 0.0 << 9.3 << true << false << "1|100|10 000|10⁶|10⁸";
+    QTest::newRow("a decade and more") << 1.0 << 2.5 << true << false << "10|20|50|100|200";
+    QTest::newRow("within a decade") << std::log10(2000.0) << std::log10(3000.0) << true << true
+                                     << "2 000|2 200|2 400|2 600|2 800|3 000";
+}
+
+void TSurveyWindowTest::axisTicks() {
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(bool, log);
+    QFETCH(bool, whole);
+    QFETCH(QString, labels);
+    TNumberAxis lAxis(QStringLiteral("x"), whole);
+    lAxis.SetScale(log ? TNumberAxis::TScale::Log10 : TNumberAxis::TScale::Linear);
+    lAxis.setRange(low, high);
+    QCOMPARE(lAxis.categoriesLabels().join('|').replace(kNbsp, QStringLiteral(" ")), labels);
+    // Each label stands at its tick.
+    for (size_t i = 0; i < lAxis.Ticks().Values.size(); ++i) {
+        QCOMPARE(lAxis.endValue(lAxis.categoriesLabels()[qsizetype(i)]), lAxis.Ticks().Values[i]);
+    }
+}
+
+void TSurveyWindowTest::translationsLoad() {
+    QCOMPARE(LanguageOf({QStringLiteral("en-US"), QStringLiteral("pl-PL")}), TLanguage::English);
+    QCOMPARE(LanguageOf({QStringLiteral("en-GB")}), TLanguage::English);
+    QCOMPARE(LanguageOf({QStringLiteral("pl-PL")}), TLanguage::Polish);
+    QCOMPARE(LanguageOf({QStringLiteral("de-DE"), QStringLiteral("en-US")}), TLanguage::Polish);
+    QCOMPARE(LanguageOf({QStringLiteral("C")}), TLanguage::Polish);
+    QCOMPARE(LanguageOf({}), TLanguage::Polish);
+    {
+        TLanguageScope lScope(TLanguage::English);
+        QVERIFY(UseLanguage(TLanguage::English, *QCoreApplication::instance()));
+        QCOMPARE(QLocale().language(), QLocale::English);
+        QCOMPARE(Captions::Done(1, QStringLiteral("0.5")), QStringLiteral("Done: 1 row in 0.5 s."));
+        QCOMPARE(Captions::Done(2, QStringLiteral("0.5")), QStringLiteral("Done: 2 rows in 0.5 s."));
+        TWindowFixture f;
+        QCOMPARE(f.Window.windowTitle(), QStringLiteral("Quillomar – survey"));
+        QCOMPARE(Find<QTabWidget>(&f.Window, "tabs")->tabText(0), QStringLiteral("Differences"));
+        QCOMPARE(Find<QPushButton>(&f.Window, "btnCsv")->text(), QStringLiteral("Export CSV…"));
+    }
+    QVERIFY(UseLanguage(TLanguage::Polish, *QCoreApplication::instance()));
+    QCOMPARE(QLocale().language(), QLocale::Polish);
+    QCOMPARE(Captions::WindowTitle(), QStringLiteral("Quillomar – przegląd"));
+    // Polish plurals: one, a few (2–4, 22–24, ... but not 12–14), many.
+    const std::pair<uint64_t, const char*> lPlurals[] = {
+        {1, "wiersz"}, {2, "wiersze"}, {4, "wiersze"}, {5, "wierszy"}, {12, "wierszy"}, {22, "wiersze"},
+        {1001, "wierszy"}, {1002, "wiersze"}, {4294967302ull, "wiersze"}, {0, "wierszy"}};
+    for (const auto& [lCount, lWord] : lPlurals) {
+        QCOMPARE(Captions::Done(lCount, QStringLiteral("1")),
+                 QStringLiteral("Gotowe: %1 %2 w 1 s.").arg(Integer(lCount), QLatin1String(lWord)));
+    }
+    TWindowFixture f;
+    QCOMPARE(f.Window.windowTitle(), QStringLiteral("Quillomar – przegląd"));
+    QCOMPARE(Find<QTabWidget>(&f.Window, "tabs")->tabText(0), QStringLiteral("Różnice"));
 }
 
 void TSurveyWindowTest::fromAFileSurveysThatFile() {
@@ -771,7 +1514,7 @@ void TSurveyWindowTest::failedSurveyEndsTheProgressLine() {
     QSignalSpy lEnded(&lWindow, &TFormSurvey::surveyEnded);
     Click(lWindow, "btnStart");
     WaitUntil([&] { return lEnded.count() > 0; });
-    QVERIFY(Find<QLabel>(&lWindow, "lblStatus")->text().startsWith(QStringLiteral("Błąd")));
+    QVERIFY(lWindow.StatusText().startsWith(QStringLiteral("Błąd")));
     QCOMPARE(Find<QLabel>(&lWindow, "lblProgress")->text(), QString());
     QCOMPARE(Find<QProgressBar>(&lWindow, "barProgress")->value(), 0);
     QVERIFY(Find<QPushButton>(&lWindow, "btnStart")->isEnabled());
@@ -783,30 +1526,53 @@ void TSurveyWindowTest::commandLine_data() {
     QTest::addColumn<QString>("error");  // empty: parses
     QTest::addColumn<QString>("exportDirectory");
     QTest::addColumn<int>("patternRows");
-    QTest::newRow("none") << QStringList{} << "" << "" << kDefaultPatternRows;
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("axis");
+    QTest::addColumn<bool>("help");
+    const QSize d(kDefaultExportWidth, kDefaultExportHeight);
+    const int p = int(TXAxis::Prime);
+    QTest::newRow("none") << QStringList{} << "" << "" << kDefaultPatternRows << d << p << false;
     QTest::newRow("count export") << QStringList{"--count", "1000", "--export", "out"} << "" << "out"
-                                  << kDefaultPatternRows;
+                                  << kDefaultPatternRows << d << p << false;
     QTest::newRow("below pattern") << QStringList{"--below", "18446744073709551615", "--pattern", "4000"} << "" << ""
-                                   << 4000;
+                                   << 4000 << d << p << false;
     QTest::newRow("from, no picture") << QStringList{"--from", "p.txt", "--pattern", "0", "--export", "d"} << "" << "d"
-                                      << 0;
+                                      << 0 << d << p << false;
     QTest::newRow("the survey's options") << QStringList{"--count", "9", "--threads", "2", "--rows", "2:5"} << "" << ""
-                                          << kDefaultPatternRows;
-    QTest::newRow("zero") << QStringList{"--count", "0"} << "COUNT must be a whole number from 1" << "" << 0;
-    QTest::newRow("negative") << QStringList{"--below", "-3"} << "NUMBER must be" << "" << 0;
-    QTest::newRow("plus sign") << QStringList{"--count", "+3"} << "COUNT must be" << "" << 0;
-    QTest::newRow("not a number") << QStringList{"--count", "12x"} << "COUNT must be" << "" << 0;
-    QTest::newRow("beyond 64 bits") << QStringList{"--count", "18446744073709551616"} << "COUNT must be" << "" << 0;
-    QTest::newRow("no value") << QStringList{"--count"} << "needs a value" << "" << 0;
-    QTest::newRow("two ranges") << QStringList{"--count", "5", "--below", "9"} << "exactly one" << "" << 0;
-    QTest::newRow("twice") << QStringList{"--count", "5", "--count", "9"} << "given twice" << "" << 0;
-    QTest::newRow("export alone") << QStringList{"--export", "d"} << "exactly one" << "" << 0;
+                                          << kDefaultPatternRows << d << p << false;
+    QTest::newRow("size and axis") << QStringList{"--count", "9", "--size", "800x600", "--axis", "log"} << "" << ""
+                                   << kDefaultPatternRows << QSize(800, 600) << int(TXAxis::LogPrime) << false;
+    QTest::newRow("size with ×") << QStringList{"--size", "200 × 10000", "--axis", "index"} << "" << ""
+                                 << kDefaultPatternRows << QSize(200, 10000) << int(TXAxis::Index) << false;
+    QTest::newRow("help") << QStringList{"--help"} << "" << "" << kDefaultPatternRows << d << p << true;
+    QTest::newRow("help among others") << QStringList{"--export", "d", "-h"} << "" << "d" << kDefaultPatternRows << d
+                                       << p << true;
+    QTest::newRow("zero") << QStringList{"--count", "0"} << "COUNT must be a whole number from 1" << "" << 0 << d << p
+                          << false;
+    QTest::newRow("negative") << QStringList{"--below", "-3"} << "NUMBER must be" << "" << 0 << d << p << false;
+    QTest::newRow("plus sign") << QStringList{"--count", "+3"} << "COUNT must be" << "" << 0 << d << p << false;
+    QTest::newRow("not a number") << QStringList{"--count", "12x"} << "COUNT must be" << "" << 0 << d << p << false;
+    QTest::newRow("beyond 64 bits") << QStringList{"--count", "18446744073709551616"} << "COUNT must be" << "" << 0
+                                    << d << p << false;
+    QTest::newRow("no value") << QStringList{"--count"} << "needs a value" << "" << 0 << d << p << false;
+    QTest::newRow("two ranges") << QStringList{"--count", "5", "--below", "9"} << "exactly one" << "" << 0 << d << p
+                                << false;
+    QTest::newRow("twice") << QStringList{"--count", "5", "--count", "9"} << "given twice" << "" << 0 << d << p
+                           << false;
+    QTest::newRow("export alone") << QStringList{"--export", "d"} << "exactly one" << "" << 0 << d << p << false;
     QTest::newRow("pattern too large") << QStringList{"--count", "5", "--pattern", "4001"}
-                                       << "K must be a whole number from 0 to 4000" << "" << 0;
+                                       << "K must be a whole number from 0 to 4000" << "" << 0 << d << p << false;
     QTest::newRow("pattern negative") << QStringList{"--count", "5", "--pattern", "-1"}
-                                      << "K must be a whole number from 0 to 4000" << "" << 0;
-    QTest::newRow("empty file name") << QStringList{"--from", ""} << "FILE must be" << "" << 0;
-    QTest::newRow("unknown") << QStringList{"--count", "5", "-platform"} << "unknown argument" << "" << 0;
+                                      << "K must be a whole number from 0 to 4000" << "" << 0 << d << p << false;
+    QTest::newRow("empty file name") << QStringList{"--from", ""} << "FILE must be" << "" << 0 << d << p << false;
+    QTest::newRow("size too small") << QStringList{"--size", "199x500"} << "--size must be" << "" << 0 << d << p
+                                    << false;
+    QTest::newRow("size not a size") << QStringList{"--size", "800"} << "--size must be" << "" << 0 << d << p << false;
+    QTest::newRow("size twice") << QStringList{"--size", "800x600", "--size", "800x600"} << "given twice" << "" << 0
+                                << d << p << false;
+    QTest::newRow("axis unknown") << QStringList{"--axis", "time"} << "--axis must be" << "" << 0 << d << p << false;
+    QTest::newRow("unknown") << QStringList{"--count", "5", "-platform"} << "unknown argument" << "" << 0 << d << p
+                             << false;
 }
 
 void TSurveyWindowTest::commandLine() {
@@ -819,12 +1585,26 @@ void TSurveyWindowTest::commandLine() {
         QVERIFY2(error.isEmpty(), "parsed a bad command line");
         QFETCH(QString, exportDirectory);
         QFETCH(int, patternRows);
+        QFETCH(QSize, size);
+        QFETCH(int, axis);
+        QFETCH(bool, help);
+        QCOMPARE(lLine.Help, help);
         QCOMPARE(QString::fromStdString(lLine.ExportDirectory), exportDirectory);
+        if (help) return;
         QCOMPARE(lLine.PatternRows, patternRows);
+        QCOMPARE(QSize(lLine.Width, lLine.Height), size);
+        QCOMPARE(int(lLine.XAxis), axis);
     } catch (const EUsageError& e) {
         QVERIFY2(!error.isEmpty() && QString::fromUtf8(e.what()).contains(error), e.what());
     }
 }
 
-QTEST_MAIN(TSurveyWindowTest)
+int main(int argc, char** argv) {
+    QApplication lApplication(argc, argv);
+    // The window's language on a system whose language is not English.
+    if (!UseLanguage(TLanguage::Polish, lApplication)) qFatal("no Polish translation");
+    TSurveyWindowTest lTest;
+    return QTest::qExec(&lTest, argc, argv);
+}
+
 #include "SurveyWindow_test.moc"

@@ -6,7 +6,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../check.sh" "$1"
 source "$HERE/../hostile.sh"
 
-CHARTS="differences equals siblings optimum pattern"
+CHARTS="differences equals siblings siblingShares optimum pattern"
 # Qt's own word about a missing runtime folder stays out of the messages.
 export XDG_RUNTIME_DIR=$TMP/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -25,7 +25,7 @@ charts_whole() {
 # earlier files are unchanged, follow the output.
 on_full_disk() {
     mkdir d
-    unshare -m sh -c 'mount -t tmpfs -o size=1m tmpfs d || exit 99
+    unshare -m sh -c 'mount -t tmpfs -o size=16m tmpfs d || exit 99
 "$1" --count 100 --pattern 50 --export d > /dev/null 2>&1 || exit 98
 head -c $(($(df -B1 --output=avail d | tail -n1) - 2048)) /dev/zero > d/filler
 before=$(md5sum d/*.png d/*.svg)
@@ -38,7 +38,7 @@ exit $status' sh "$CLI" "$@"
 
 run_table <<'TABLE'
 all|file size limit keeps the earlier export|exported|(ulimit -f 20; "$CLI" --count 200 --export d)|1|quillomar-survey: Cannot write d/differences.png: File too large.||same
-root|full disk keeps the earlier export||on_full_disk "$CLI" --count 2000 --export d|1|quillomar-survey: Cannot write d/differences.png: No space left on device.|~^differences.png differences.svg equals.png equals.svg filler optimum.png optimum.svg pattern.png pattern.svg siblings.png siblings.svg $|true
+root|full disk keeps the earlier export||on_full_disk "$CLI" --count 2000 --export d|1|quillomar-survey: Cannot write d/differences.png: No space left on device.|~^differences.png differences.svg equals.png equals.svg filler optimum.png optimum.svg pattern.png pattern.svg siblingShares.png siblingShares.svg siblings.png siblings.svg $|true
 all|a link in the folder is refused, its target kept|mkdir d; echo keep > t.txt; ln -s ../t.txt d/equals.png|"$CLI" --count 100 --export d|1|quillomar-survey: Cannot open d/equals.png: it is a symbolic link.||[ "$(cat t.txt)" = keep ] && [ -L d/equals.png ] && [ -s d/differences.svg ] && [ -z "$(find d -name '*.part')" ]
 all|a second writer is refused|exported; : > d/differences.png.part|flock -n d/differences.png.part "$CLI" --count 100 --export d|1|quillomar-survey: Cannot write d/differences.png: another program is writing it.||same
 all|empty TMPDIR means /tmp||TMPDIR= "$CLI" --count 100 --export d|0|||charts_whole
