@@ -87,6 +87,13 @@ private:
         fValues = survey::MakeValues(
             fRange, fThreads, [&](uint64_t aDone, uint64_t aTotal) { CountingProgress(aDone, aTotal); }, fStop);
         if (!fValues) {
+            // Stopped while counting: a count's rows are known all the same.
+            if (fRange.Kind == survey::TRange::TKind::Count && !fRange.At) {
+                const uint64_t lLast = fRange.Count >= 1 ? fRange.Count - 1 : 0;
+                const uint64_t lFirst = std::max<uint64_t>(1, fRange.FirstRow);
+                const uint64_t lEnd = std::min(fRange.LastRow, lLast);
+                s.Total = lEnd >= lFirst ? lEnd - lFirst + 1 : 0;
+            }
             s.Stopped = true;
             return;
         }
