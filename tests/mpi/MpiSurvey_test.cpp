@@ -161,6 +161,22 @@ TEST(MpiSurvey, StoppedAndResumedEqualsUninterrupted) {
     }
 }
 
+// A stop before the start: the summary of a survey that did nothing, as
+// the survey of one process gives it.
+TEST(MpiSurvey, StopBeforeTheStartGivesTheSameSummary) {
+    using K = TRange::TKind;
+    for (const TRange& lRange : {Range(K::Count, 20'000, 0), Range(K::Count, 5000, 300, 10, 20), Range(K::Below, 20'000, 0)}) {
+        SCOPED_TRACE(survey::RangeName(lRange));
+        std::stop_source lStop;
+        lStop.request_stop();
+        const TResult lOne = Surveyed(lRange, true, false, lStop.get_token());
+        const TResult lMany = Surveyed(lRange, true, true, lStop.get_token());
+        EXPECT_TRUE(lMany.Summary.Stopped);
+        EXPECT_TRUE(lMany.Rows.empty());
+        ExpectSameSummary(lMany.Summary, lOne.Summary);
+    }
+}
+
 // Errors end a survey with an exception on rank 0; the ranks take the next
 // survey as if nothing had happened.
 TEST(MpiSurvey, AfterAnErrorTheNextSurveyIsWhole) {
