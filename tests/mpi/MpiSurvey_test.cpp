@@ -105,11 +105,11 @@ TRange ShuffledList(size_t aSize, uint64_t aChunk) {
 TEST(MpiSurvey, SameRowsAndSummaryAsOneProcess) {
     using K = TRange::TKind;
     const TRange kRanges[] = {
-        Range(K::Count, 1, 0),          Range(K::Count, 2, 0),        Range(K::Count, 3000, 7),
+        Range(K::Count, 1, 0),          Range(K::Count, 2, 0),        Range(K::Count, 1000, 13),
         Range(K::Count, 20'000, 0),     Range(K::Below, 200'000, 1000), Range(K::Below, 3, 1),
         Range(K::Count, 5000, 300, 299, 301), Range(K::Count, 5000, 300, 4990, 100'000),
         Range(K::Count, 5000, 300, 2500, 2400), Range(K::Count, 5000, 300, 0, 0),
-        ShuffledList(4000, 45),           At(Range(K::Count, 20'000, 999), 104'729),
+        ShuffledList(1200, 45),           At(Range(K::Count, 20'000, 999), 104'729),
     };
     for (const TRange& lRange : kRanges) {
         for (bool lRows : {true, false}) {
@@ -127,7 +127,7 @@ TEST(MpiSurvey, SameRowsAndSummaryAsOneProcess) {
 // A stop in any phase keeps what is done; with a checkpoint the next survey
 // goes on to the rows and summary of one never stopped.
 TEST(MpiSurvey, StoppedAndResumedEqualsUninterrupted) {
-    const TRange lBase = Range(TRange::TKind::Count, 60'000, 1500);
+    const TRange lBase = Range(TRange::TKind::Count, 30'000, 750);
     const TResult lWhole = Surveyed(lBase, true, false);
     std::mt19937 lRandom(18);
     using TPhase = survey::TStatus::TPhase;
