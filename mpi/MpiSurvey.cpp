@@ -342,8 +342,15 @@ private:
             fStepsTotal += fPlan.End(k) - fPlan.First(k);
         }
         for (uint64_t k = fRowChunkFirst; k < fRowChunkEnd; ++k) fRowsTotal += fPlan.End(k) - fPlan.First(k);
-        fWorkStart = TClock::now();
         fStatus.Phase = TStatus::TPhase::Steps;
+        Report(true);
+        // The ranks start together, once each has counted the values: the
+        // chunks go round them evenly.
+        while (!std::all_of(fRemote.begin() + 1, fRemote.end(), [](const TRemote& r) { return r.Ready; })) {
+            if (fStop.stop_requested()) return false;
+            Pump();
+        }
+        fWorkStart = TClock::now();
         Estimate();
         Report(true);
         size_t lNext = 0;
