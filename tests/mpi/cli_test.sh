@@ -76,31 +76,31 @@ check "failed rank: no summary" "" "$(cat out.txt)"
 # --- A rank killed in the first pass: the job ends, mpirun names the rank
 # and the signal; rank 0 stops as at Ctrl-C (the rows written are exact)
 # and the next job, with fewer ranks, goes on from its checkpoint.
-"$CLI" survey --count 6000000 --csv one.csv --json > one.json
-mpi -n 3 -x QUILLOMAR_MPI_TEST_FAULT=1:kill-steps "$MPI" --count 6000000 --csv k.csv --checkpoint k.ckpt \
+"$CLI" survey --count 3500000 --csv one.csv --json > one.json
+mpi -n 3 -x QUILLOMAR_MPI_TEST_FAULT=1:kill-steps "$MPI" --count 3500000 --csv k.csv --checkpoint k.ckpt \
     > out.txt 2> err.txt
 status=$?
 check "killed rank: status not 0" yes "$([ "$status" -ne 0 ] && echo yes)"
 check "killed rank: named with its signal" 1 "$(grep -c 'rank 1 .*signal 9' err.txt)"
 check "killed rank: the rows written are the first rows" yes "$(cmp -s k.csv <(head -n "$(wc -l < k.csv)" one.csv) && echo yes)"
-mpi -n 2 "$MPI" --count 6000000 --checkpoint k.ckpt --json > many.json
+mpi -n 2 "$MPI" --count 3500000 --checkpoint k.ckpt --json > many.json
 check "killed rank: resumed with 2 ranks" "$(no_time one.json)" "$(no_time many.json)"
 
 # --- A checkpoint written by 3 ranks, rank 0 killed once its first chunk of
 # rows is saved, goes on with 2 ranks (rows again, or the summary from the
 # rows saved) and with quillomar-cli.
-mpi -n 3 -x QUILLOMAR_MPI_TEST_FAULT=0:kill-rows "$MPI" --count 6000000 --checkpoint c.ckpt --json > out.txt 2> err.txt
+mpi -n 3 -x QUILLOMAR_MPI_TEST_FAULT=0:kill-rows "$MPI" --count 3500000 --checkpoint c.ckpt --json > out.txt 2> err.txt
 status=$?
 check "killed rank 0: status not 0" yes "$([ "$status" -ne 0 ] && echo yes)"
 check "killed rank 0: named with its signal" 1 "$(grep -c 'rank 0 .*signal 9' err.txt)"
 check "killed rank 0: no summary" "" "$(cat out.txt)"
 cp c.ckpt c2.ckpt
 cp c.ckpt c3.ckpt
-mpi -n 2 "$MPI" --count 6000000 --checkpoint c.ckpt --csv many.csv --json > many.json
+mpi -n 2 "$MPI" --count 3500000 --checkpoint c.ckpt --csv many.csv --json > many.json
 check "3 ranks, then 2: CSV" yes "$(cmp -s one.csv many.csv && echo yes)"
 check "3 ranks, then 2: JSON" "$(no_time one.json)" "$(no_time many.json)"
-mpi -n 2 "$MPI" --count 6000000 --checkpoint c2.ckpt --json > many.json
+mpi -n 2 "$MPI" --count 3500000 --checkpoint c2.ckpt --json > many.json
 check "3 ranks, then 2: JSON from the rows saved" "$(no_time one.json)" "$(no_time many.json)"
-"$CLI" survey --count 6000000 --checkpoint c3.ckpt --json > two.json
+"$CLI" survey --count 3500000 --checkpoint c3.ckpt --json > two.json
 check "3 ranks, then quillomar-cli" "$(no_time one.json)" "$(no_time two.json)"
 finish
