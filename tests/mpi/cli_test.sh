@@ -74,15 +74,18 @@ check "failed rank: named once" 1 "$(grep -c '^survey: rank 2: I/O error 8\.$' e
 check "failed rank: no summary" "" "$(cat out.txt)"
 
 # --- A rank killed in the first pass: the job ends, mpirun names the rank
-# and the signal; rank 0 stops as at Ctrl-C (the rows written are exact)
-# and the next job, with fewer ranks, goes on from its checkpoint.
+# and the signal; rank 0 stops as at Ctrl-C and the next job, with fewer
+# ranks, goes on from its checkpoint. The CSV is the old one, or (when rank
+# 0 stopped within mpirun's grace) the first rows, whole: never a mix.
 "$CLI" survey --count 3500000 --csv one.csv --json > one.json
+echo "old rows" > k.csv
 mpi -n 3 -x QUILLOMAR_MPI_TEST_FAULT=1:kill-steps "$MPI" --count 3500000 --csv k.csv --checkpoint k.ckpt \
     > out.txt 2> err.txt
 status=$?
 check "killed rank: status not 0" yes "$([ "$status" -ne 0 ] && echo yes)"
 check "killed rank: named with its signal" 1 "$(grep -c 'rank 1 .*signal 9' err.txt)"
-check "killed rank: the rows written are the first rows" yes "$(cmp -s k.csv <(head -n "$(wc -l < k.csv)" one.csv) && echo yes)"
+check "killed rank: the old CSV or the first rows" yes \
+    "$( { [ "$(cat k.csv)" == "old rows" ] || cmp -s k.csv <(head -n "$(wc -l < k.csv)" one.csv); } && echo yes)"
 mpi -n 2 "$MPI" --count 3500000 --checkpoint k.ckpt --json > many.json
 check "killed rank: resumed with 2 ranks" "$(no_time one.json)" "$(no_time many.json)"
 
