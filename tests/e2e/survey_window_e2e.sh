@@ -292,7 +292,8 @@ close_app
 echo "closed during a survey: the program ended with status 0"
 
 step "7. standard error closed: the window opens all the same"
-"$PROGRAM" --count 100 >"$WORK/app.log" 2>&- &
+LAYOUT_FILE=$WORK/layout
+"${POLISH[@]}" "$PROGRAM" --count 100 >"$WORK/app.log" 2>&- &
 APP_PID=$!
 WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillomar – przegląd$' | head -1) || fail "no survey window with standard error closed"
 settle

@@ -360,10 +360,14 @@ TEST(Survey, AnyChunkSizeAndThreadsGiveTheSameRows) {
         }
     }
     // The primes by count, in chunks far smaller than the cache window.
-    const TResult lPrimes = Surveyed(CountRange(30'000));
-    for (uint64_t lChunk : {1u, 7u, 64u, 1000u, 4096u, 29'999u}) {
-        const TResult r = Surveyed(WithChunk(CountRange(30'000), lChunk, 2));
-        EXPECT_TRUE(r.Rows == lPrimes.Rows) << "chunk " << lChunk;
+    // (The tiniest chunks over fewer primes: each chunk generates its primes anew.)
+    for (const uint64_t lCount : {uint64_t{3'000}, uint64_t{30'000}}) {
+        const TResult lPrimes = Surveyed(CountRange(lCount));
+        for (uint64_t lChunk : {1u, 7u, 64u, 1000u, 4096u, 29'999u}) {
+            if (lCount > 3'000 && lChunk < 64) continue;
+            const TResult r = Surveyed(WithChunk(CountRange(lCount), lChunk, 2));
+            EXPECT_TRUE(r.Rows == lPrimes.Rows) << lCount << " primes, chunk " << lChunk;
+        }
     }
 }
 
