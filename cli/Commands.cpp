@@ -13,6 +13,7 @@
 #include "Analysis.h"
 #include "ConsoleWindow.h"
 #include "Errors.h"
+#include "Escape.h"
 #include "FileError.h"
 #include "IntConvert.h"
 #include "Primes.h"
@@ -62,17 +63,39 @@ int RunSiblings(int32_t aNumber) {
 
 }  // namespace
 
+std::string SurveySynopsis() { return "(--count COUNT | --below NUMBER | --from FILE) [OPTIONS] [--csv FILE] [--json]"; }
+
+std::string SurveyOptionsText() {
+    return "survey options:\n" + survey::SurveyOptionsUsage() +
+           "  --csv FILE                    write one row per prime to FILE (- for standard output)\n"
+           "  --json                        print the summary as one JSON object\n";
+}
+
 std::string UsageText() {
     return "usage: quillomar-cli run\n"
            "       quillomar-cli primes COUNT\n"
            "       quillomar-cli siblings NUMBER\n"
-           "       quillomar-cli survey (--count COUNT | --below NUMBER | --from FILE) [OPTIONS] [--csv FILE] [--json]\n"
+           "       quillomar-cli survey " +
+           SurveySynopsis() +
+           "\n"
            "       quillomar-cli partition PRIME\n"
-           "       quillomar-cli --help | --version\n"
-           "survey options:\n" +
-           survey::SurveyOptionsUsage() +
-           "  --csv FILE                    write one row per prime to FILE (- for standard output)\n"
-           "  --json                        print the summary as one JSON object\n";
+           "       quillomar-cli --help | --version\n" +
+           SurveyOptionsText();
+}
+
+int RunGuarded(std::string_view aProgram, std::string (*aUsage)(), const std::function<int()>& aBody) {
+    try {
+        return aBody();
+    } catch (const TUsageError& e) {
+        const std::string lText = std::string(aProgram) + ": " + Printable(e.what()) + "\n" + aUsage();
+        std::fwrite(lText.data(), 1, lText.size(), stderr);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        const std::string lText = Printable(ErrorBoxText(MessageOf(e))) + "\n";
+        std::fwrite(lText.data(), 1, lText.size(), stderr);
+        return 1;
+    }
 }
 
 TOptions ParseOptions(int argc, const char* const* argv) {
@@ -207,7 +230,7 @@ int RunCommand(const TOptions& aOptions) {
             FinishStandardOutput();
             return 0;
         case TOptions::TCommand::Siblings: return RunSiblings(aOptions.Number);
-        case TOptions::TCommand::Survey: return RunSurvey(aOptions);
+        case TOptions::TCommand::Survey: return RunSurvey(aOptions, survey::Survey);
         case TOptions::TCommand::Partition: return RunPartition(aOptions.Prime);
         case TOptions::TCommand::Help:
         case TOptions::TCommand::Version:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,16 @@ TOptions ParseOptions(int argc, const char* const* argv);
 
 // The short usage text printed with a usage error.
 std::string UsageText();
+
+// The survey command's arguments after its name, and the lines of its
+// options, as the usage texts give them.
+std::string SurveySynopsis();
+std::string SurveyOptionsText();
+
+// What a program's main does around aBody: a usage error is printed as
+// "aProgram: message" and aUsage(), status 2; any other error as its
+// message, status 1.
+int RunGuarded(std::string_view aProgram, std::string (*aUsage)(), const std::function<int()>& aBody);
 
 // Runs the command; returns the exit status. The system's errors escape.
 int RunCommand(const TOptions& aOptions);

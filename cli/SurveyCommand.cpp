@@ -197,7 +197,7 @@ std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRang
     return s;
 }
 
-int RunSurvey(const TOptions& aOptions) {
+int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     // SIGINT blocked before any thread starts: it waits for the watcher,
     // which takes a Ctrl-C from here on. One while the list is read stops
     // the survey before its first row.
@@ -239,7 +239,7 @@ int RunSurvey(const TOptions& aOptions) {
     }
     lCallbacks.Status = [&lProgress](const survey::TStatus& aStatus) { lProgress.Show(aStatus); };
 
-    const survey::TSummary lSummary = survey::Survey(lRange, lCallbacks, lStop.get_token());
+    const survey::TSummary lSummary = aSurvey(lRange, lCallbacks, lStop.get_token());
     lProgress.End();
     // A reader that stopped reading is given up a second after Ctrl-C: the
     // rows it took stay, the rest are not written.

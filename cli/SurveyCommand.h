@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,13 @@
 
 namespace quillomar::cli {
 
+// The survey the command runs: survey::Survey, or another engine with its
+// contract (the MPI program's).
+using TSurveyFunction =
+    std::function<survey::TSummary(const survey::TRange&, const survey::TCallbacks&, std::stop_token)>;
+
 // "quillomar-cli survey ...": returns the exit status.
-int RunSurvey(const TOptions& aOptions);
+int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey);
 
 // "quillomar-cli partition PRIME".
 int RunPartition(uint64_t aPrime);

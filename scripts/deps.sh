@@ -11,6 +11,7 @@ PACKAGES=(
   bc time util-linux fonts-dejavu-core python3
   desktop-file-utils appstream groff-base man-db
   python3-dev pybind11-dev python3-numpy python3-pandas python3-matplotlib python3-pytest
+  libopenmpi-dev openmpi-bin
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,44 @@
+// mpirun passes Ctrl-C on as SIGTERM to every rank (and SIGKILL a moment
+// later), and sends SIGTERM to the ranks left when one dies. Here SIGTERM
+// stops the survey as Ctrl-C does.
+#pragma once
+
+#include <thread>
+
+#include "FileHandle.h"
+
+namespace quillomar::mpi {
+
+// Blocks SIGINT and SIGTERM in the calling thread and so in every thread
+// started after it: call it first in main, before MPI starts its threads.
+void BlockStopSignals();
+
+// A SIGTERM, blocked and pending, taken when asked for.
+class TTerminateSignal {
+public:
+    TTerminateSignal();
+    // True once for every SIGTERM that came.
+    bool Take();
+
+private:
+    TFileHandle fFd;  // signalfd for SIGTERM
+};
+
+// While it lives, a SIGTERM is raised again as a SIGINT of the process:
+// the survey command takes it up as Ctrl-C.
+class TTerminateAsInterrupt {
+public:
+    TTerminateAsInterrupt();
+    ~TTerminateAsInterrupt();
+    TTerminateAsInterrupt(const TTerminateAsInterrupt&) = delete;
+    TTerminateAsInterrupt& operator=(const TTerminateAsInterrupt&) = delete;
+
+private:
+    void Watch() noexcept;
+
+    TFileHandle fSignals;  // signalfd for SIGTERM
+    TFileHandle fWake;     // eventfd that ends the watch
+    std::thread fThread;
+};
+
+}  // namespace quillomar::mpi
