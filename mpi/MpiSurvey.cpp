@@ -373,16 +373,8 @@ private:
         fStatus.Phase = TStatus::TPhase::Rows;
         Report(true);
         TTally lTally;
-        uint64_t lFirstChunk = fRowChunkFirst;
-        if (fCheckpoint.RowChunks > fRowChunkFirst && !fCallbacks.Row) {
-            lTally = fCheckpoint.Tally;
-            lFirstChunk = fCheckpoint.RowChunks;
-            for (uint64_t k = fRowChunkFirst; k < lFirstChunk; ++k) fRowsDone += fPlan.End(k) - fPlan.First(k);
-            fStatus.RowsFinal = lTally.Rows();
-        } else {
-            fCheckpoint.RowChunks = fRowChunkFirst;
-            fCheckpoint.Tally = TTally{};
-        }
+        const uint64_t lFirstChunk = ResumeRows(lTally, fRowsDone);
+        fStatus.RowsFinal = lTally.Rows();
         uint64_t lNext = lFirstChunk, lConsumed = lFirstChunk;
         while (lConsumed < fRowChunkEnd) {
             if (fStop.stop_requested()) break;

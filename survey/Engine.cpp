@@ -287,16 +287,8 @@ private:
         fStatus.Phase = TStatus::TPhase::Rows;
         Report(true);
         TTally lTally;
-        uint64_t lFirstChunk = fRowChunkFirst;
-        if (fCheckpoint.RowChunks > fRowChunkFirst && !fCallbacks.Row) {
-            lTally = fCheckpoint.Tally;
-            lFirstChunk = fCheckpoint.RowChunks;
-            for (uint64_t k = fRowChunkFirst; k < lFirstChunk; ++k) fRowsIndexesDone += fPlan.End(k) - fPlan.First(k);
-            fStatus.RowsFinal = lTally.Rows();
-        } else {
-            fCheckpoint.RowChunks = fRowChunkFirst;
-            fCheckpoint.Tally = TTally{};
-        }
+        const uint64_t lFirstChunk = ResumeRows(lTally, fRowsIndexesDone);
+        fStatus.RowsFinal = lTally.Rows();
         TRowsJob lJob;
         lJob.Values = fValues.get();
         lJob.Plan = &fPlan;

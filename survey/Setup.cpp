@@ -51,4 +51,15 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fRowChunkEnd = s.Total == 0 ? 0 : fPlan.ChunkOf(fLastRow) + 1;
 }
 
+uint64_t TSurveySetup::ResumeRows(TTally& aTally, uint64_t& aIndexesDone) {
+    if (fCheckpoint.RowChunks <= fRowChunkFirst) {
+        fCheckpoint.RowChunks = fRowChunkFirst;
+        fCheckpoint.Tally = TTally{};
+        return fRowChunkFirst;
+    }
+    aTally = fCheckpoint.Tally;
+    for (uint64_t k = fRowChunkFirst; k < fCheckpoint.RowChunks; ++k) aIndexesDone += fPlan.End(k) - fPlan.First(k);
+    return fCheckpoint.RowChunks;
+}
+
 }  // namespace quillomar::survey

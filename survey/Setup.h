@@ -8,6 +8,7 @@
 #include "Checkpoint.h"
 #include "Chunks.h"
 #include "Survey.h"
+#include "Tally.h"
 #include "Values.h"
 
 namespace quillomar::survey {
@@ -25,6 +26,11 @@ protected:
     // handed out (aRowsStreamed false). Sets s.Total, s.HasOptimum and
     // s.SiblingsThrough.
     void SetUp(const TRange& aRange, const TValues& aValues, bool aRowsStreamed, TSummary& s);
+
+    // The first chunk whose rows are still to be made: after the chunks the
+    // checkpoint has the rows of (their tally into aTally, their indexes
+    // added to aIndexesDone), else the first chunk asked for.
+    uint64_t ResumeRows(TTally& aTally, uint64_t& aIndexesDone);
 
     TPlan fPlan;
     uint64_t fFirstRow = 1, fLastRow = 0;
