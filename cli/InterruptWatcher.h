@@ -6,10 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <stop_token>
-#include <thread>
 
-#include "FileHandle.h"
+#include "SignalThread.h"
 
 namespace quillomar::cli {
 
@@ -17,21 +17,17 @@ class TInterruptWatcher {
 public:
     // A Ctrl-C already pending requests the stop at once.
     explicit TInterruptWatcher(std::stop_source aSource);
-    ~TInterruptWatcher();
     TInterruptWatcher(const TInterruptWatcher&) = delete;
     TInterruptWatcher& operator=(const TInterruptWatcher&) = delete;
 
     bool Interrupted() const noexcept { return fInterrupted.load(); }
 
 private:
-    void Watch() noexcept;
     void Interrupt() noexcept;
 
     std::stop_source fSource;
-    TFileHandle fSignals;  // signalfd for SIGINT
-    TFileHandle fWake;     // eventfd that ends the watch
     std::atomic<bool> fInterrupted{false};
-    std::thread fThread;
+    std::optional<TSignalThread> fThread;  // last: it calls Interrupt
 };
 
 }  // namespace quillomar::cli

@@ -2,10 +2,13 @@
 
 #include <pthread.h>
 
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <primesieve.hpp>
 #include <vector>
 
+#include "Bytes.h"
 #include "Errors.h"
 #include "Files.h"
 
@@ -37,6 +40,15 @@ uint64_t CountedSiblingsThrough(const survey::TRange& aRange) {
 
 }  // namespace
 
+std::string CheckpointFileOf(const std::string& aDirectory, const survey::TRange& aRange) {
+    const std::string lName = survey::RangeName(aRange);
+    char lHex[17];
+    std::snprintf(lHex, sizeof lHex, "%016llx",
+                  static_cast<unsigned long long>(
+                      survey::Fnv1a(reinterpret_cast<const unsigned char*>(lName.data()), lName.size())));
+    return aDirectory + "/survey-" + lHex + ".checkpoint";
+}
+
 TSurveyFunction LibrarySurvey() {
     return [](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
         return survey::Survey(aRange, aCallbacks, std::move(aStop));
@@ -44,7 +56,7 @@ TSurveyFunction LibrarySurvey() {
 }
 
 TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, TSurveySink& aSink,
-                         TSurveyProgress& aProgress, std::stop_token aStop) {
+                         TSurveyProgress& aProgress, std::stop_token aStop, const std::string& aCheckpointDirectory) {
     TSurveyOutcome lOutcome;
     std::vector<survey::TRow> lBatch;
     lBatch.reserve(kBatchRows);
@@ -85,11 +97,30 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
             lThrough = aStatus.RowsTotal;
         }
     };
+    lCallbacks.RowSource = [&](std::shared_ptr<const survey::TRowSource> aSource) {
+        aSink.SetRowSource(std::move(aSource));
+    };
     try {
         lRange = LoadRange(aRange, aStop);
         lThrough = ExpectedSiblingsThrough(lRange);
         aSink.Begin(FirstValue(lRange));
-        lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
+        if (!aCheckpointDirectory.empty()) lRange.Checkpoint = CheckpointFileOf(aCheckpointDirectory, lRange);
+        try {
+            lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
+        } catch (const survey::ECheckpoint&) {
+            // The window's own file, not one the user named: a file it
+            // cannot use is dropped, and the survey runs without one (from
+            // the start, unless rows were shown already).
+            if (lRange.Checkpoint.empty() || lRowsBegun) throw;
+            std::error_code lIgnored;
+            std::filesystem::remove(lRange.Checkpoint, lIgnored);
+            lRange.Checkpoint.clear();
+            lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
+        }
+        if (!lRange.Checkpoint.empty() && !lOutcome.Summary.Stopped) {
+            std::error_code lIgnored;
+            std::filesystem::remove(lRange.Checkpoint, lIgnored);
+        }
         aSink.Add(lBatch);
         lBatch.clear();
         aSink.SetFinalSiblingsThrough(lOutcome.Summary.SiblingsThrough);
@@ -112,7 +143,8 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
     return lOutcome;
 }
 
-TSurveyRunner::TSurveyRunner(TSurveyFunction aSurvey) : fSurvey(std::move(aSurvey)) {}
+TSurveyRunner::TSurveyRunner(TSurveyFunction aSurvey, std::string aCheckpointDirectory)
+    : fSurvey(std::move(aSurvey)), fCheckpointDirectory(std::move(aCheckpointDirectory)) {}
 
 TSurveyRunner::~TSurveyRunner() {
     RequestStop();
@@ -132,7 +164,7 @@ void TSurveyRunner::Start(TRangeSpec aRange, std::shared_ptr<TSurveySink> aSink,
     fThread = std::jthread([this, lRange = std::move(aRange), lSink = std::move(aSink),
                             lDone = std::move(aDone)](std::stop_token aStop) {
         ::pthread_setname_np(::pthread_self(), "survey-worker");  // seen in ps, top and the e2e test
-        TSurveyOutcome lOutcome = RunSurvey(fSurvey, lRange, *lSink, fProgress, aStop);
+        TSurveyOutcome lOutcome = RunSurvey(fSurvey, lRange, *lSink, fProgress, aStop, fCheckpointDirectory);
         fRunning.store(false);
         if (lDone) lDone(lOutcome);
     });

@@ -41,15 +41,26 @@ struct TSurveyProgress {
     std::atomic<double> SecondsLeft{-1};
 };
 
+// The file in aDirectory where the survey of aRange keeps its progress.
+std::string CheckpointFileOf(const std::string& aDirectory, const survey::TRange& aRange);
+
 // Reads the range (a list file), then runs aSurvey over it on the calling
 // thread, rows into aSink (finished whatever happens), progress into
 // aProgress. Never throws: a failure is the outcome's Error.
+//
+// With aCheckpointDirectory, the survey keeps its progress in a file there
+// (CheckpointFileOf): a survey stopped goes on from it when the same range
+// is surveyed again, and the file goes when a survey ends complete. A file
+// that cannot be used (another list under the same name, damaged, a
+// directory that cannot be written) is removed and the survey runs without one.
 TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, TSurveySink& aSink,
-                         TSurveyProgress& aProgress, std::stop_token aStop);
+                         TSurveyProgress& aProgress, std::stop_token aStop,
+                         const std::string& aCheckpointDirectory = {});
 
 class TSurveyRunner {
 public:
-    explicit TSurveyRunner(TSurveyFunction aSurvey);
+    // aCheckpointDirectory: see RunSurvey.
+    explicit TSurveyRunner(TSurveyFunction aSurvey, std::string aCheckpointDirectory = {});
     ~TSurveyRunner();
     TSurveyRunner(const TSurveyRunner&) = delete;
     TSurveyRunner& operator=(const TSurveyRunner&) = delete;
@@ -65,6 +76,7 @@ public:
 
 private:
     TSurveyFunction fSurvey;
+    std::string fCheckpointDirectory;
     TSurveyProgress fProgress;
     std::atomic<bool> fRunning{false};
     std::jthread fThread;  // last: joined before the members it uses go

@@ -19,8 +19,8 @@ std::optional<int32_t> FirstValue(const survey::TRange& aRange) {
     return std::nullopt;
 }
 
-TSurveySink::TSurveySink(int aPatternRows, size_t aMaxBuckets, const std::string& aTemporaryDirectory)
-    : fStore(aTemporaryDirectory), fMaxBuckets(aMaxBuckets), fCharts(aMaxBuckets), fPatternRows(aPatternRows < 0 ? 0 : aPatternRows),
+TSurveySink::TSurveySink(int aPatternRows, size_t aMaxBuckets)
+    : fMaxBuckets(aMaxBuckets), fCharts(aMaxBuckets), fPatternRows(aPatternRows < 0 ? 0 : aPatternRows),
       fPattern(std::make_shared<TPatternPicture>()) {}
 
 void TSurveySink::Begin(std::optional<int32_t> aFirstValue) {
@@ -46,10 +46,9 @@ void TSurveySink::SetFinalSiblingsThrough(uint64_t aThrough) {
         std::lock_guard lLock(fMutex);
         if (fCharts.SiblingsThrough() == aThrough) return;
     }
-    fStore.Flush();
     TChartData lCharts(fMaxBuckets);
     lCharts.SetSiblingsThrough(aThrough);
-    ForEachRow(*this, 0, fStore.Count(), [&](const survey::TRow& aRow) {
+    ForEachRow(*this, 0, Rows(), [&](const survey::TRow& aRow) {
         lCharts.Add(aRow);
         return true;
     });
@@ -58,12 +57,11 @@ void TSurveySink::SetFinalSiblingsThrough(uint64_t aThrough) {
 }
 
 void TSurveySink::Add(std::span<const survey::TRow> aRows) {
-    for (const survey::TRow& lRow : aRows) fStore.Append(lRow);
-    fStore.Flush();
     {
         std::lock_guard lLock(fMutex);
         for (const survey::TRow& lRow : aRows) fCharts.Add(lRow);
     }
+    fRows.fetch_add(aRows.size(), std::memory_order_release);
     if (fPatternBuilt) return;
     for (const survey::TRow& lRow : aRows) {
         if (fPatternValues.size() > static_cast<size_t>(fPatternRows)) break;
@@ -87,8 +85,11 @@ void TSurveySink::BuildPatternOnce() {
     fPattern = std::move(lPicture);
 }
 
+void TSurveySink::SetRowSource(std::shared_ptr<const survey::TRowSource> aSource) {
+    fPages.SetSource(std::move(aSource));
+}
+
 void TSurveySink::Finish() {
-    fStore.Flush();
     BuildPatternOnce();
 }
 
@@ -103,24 +104,23 @@ std::shared_ptr<const TPatternPicture> TSurveySink::Pattern() const {
 }
 
 uint64_t TSurveySink::Rows() const {
-    return fStore.Count();
-}
-
-bool TSurveySink::Ascending() const {
-    return fStore.Ascending();
+    return fRows.load(std::memory_order_acquire);
 }
 
 std::vector<survey::TRow> TSurveySink::Read(uint64_t aFirst, uint64_t aCount) const {
-    std::lock_guard lLock(fReadMutex);
-    std::vector<survey::TRow> lRows;
-    const uint64_t lEnd = std::min(fStore.Count(), aFirst + aCount);
-    for (uint64_t i = aFirst; i < lEnd; ++i) lRows.push_back(fStore.Read(i));
-    return lRows;
+    const uint64_t lRows = Rows();
+    if (aFirst >= lRows) return {};
+    return fPages.Read(aFirst, std::min(aCount, lRows - aFirst));
 }
 
 std::optional<uint64_t> TSurveySink::Find(int64_t aPrime) const {
-    std::lock_guard lLock(fReadMutex);
-    return fStore.Find(aPrime);
+    const std::optional<uint64_t> lPosition = fPages.Find(aPrime);
+    if (lPosition && *lPosition >= Rows()) return std::nullopt;
+    return lPosition;
+}
+
+void TSurveySink::ForEach(uint64_t aFirst, uint64_t aEnd, const TRowVisitor& aVisit) const {
+    fPages.ForEach(aFirst, aEnd, aVisit);
 }
 
 std::optional<int32_t> TSurveySink::FirstValue() const {
@@ -129,12 +129,7 @@ std::optional<int32_t> TSurveySink::FirstValue() const {
 }
 
 void ForEachRow(const TSurveySink& aSink, uint64_t aFirst, uint64_t aEnd, const TRowVisitor& aVisit) {
-    constexpr uint64_t kBatch = 4096;
-    for (uint64_t lAt = aFirst; lAt < aEnd; lAt += kBatch) {
-        for (const survey::TRow& lRow : aSink.Read(lAt, std::min(kBatch, aEnd - lAt))) {
-            if (!aVisit(lRow)) return;
-        }
-    }
+    aSink.ForEach(aFirst, std::min(aEnd, aSink.Rows()), aVisit);
 }
 
 }  // namespace quillomar::surveywin

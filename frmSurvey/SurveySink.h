@@ -1,10 +1,11 @@
-// Where the rows of a running survey go: the row store and the charts' data,
-// filled from the survey's thread and read from one other (the window's).
-// The charts' data is shared under a lock held for a batch of rows or a
-// bounded copy; the row store's writer needs none (see TRowStore), so a
-// slow disk never holds up the window.
+// Where the rows of a running survey go: the charts' data, filled from the
+// survey's thread and read from one other (the window's) under a lock held
+// for a batch of rows or a bounded copy. The rows themselves are not kept:
+// the table reads them back from the survey's row source (see TRowPages),
+// up to the rows the survey has made final.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +17,7 @@
 
 #include "ChartData.h"
 #include "PatternPicture.h"
-#include "RowStore.h"
+#include "RowPages.h"
 #include "Survey.h"
 
 namespace quillomar::surveywin {
@@ -28,7 +29,7 @@ std::optional<int32_t> FirstValue(const survey::TRange& aRange);
 class TSurveySink {
 public:
     // aPatternRows: K, the rows of the pattern picture.
-    explicit TSurveySink(int aPatternRows, size_t aMaxBuckets = 2048, const std::string& aTemporaryDirectory = {});
+    explicit TSurveySink(int aPatternRows, size_t aMaxBuckets = 2048);
 
     // The survey's side. Begin comes first, with the entry at index 0.
     void Begin(std::optional<int32_t> aFirstValue);
@@ -36,6 +37,8 @@ public:
     // (see TChartData::SetSiblingsThrough).
     void SetSiblingsThrough(uint64_t aThrough);
     void Add(std::span<const survey::TRow> aRows);
+    // Where the rows are read back from, once the survey can compute them.
+    void SetRowSource(std::shared_ptr<const survey::TRowSource> aSource);
     // After the last row, when the sibling counts turned out to run to
     // another index than the one the rows were taken in with: the charts'
     // data is made again from the rows kept.
@@ -46,10 +49,13 @@ public:
     // The window's side.
     TChartData Charts() const;
     std::shared_ptr<const TPatternPicture> Pattern() const;
+    // The rows the survey has made final, 1 … Rows() by index.
     uint64_t Rows() const;
-    bool Ascending() const;
+    // Positions aFirst … aFirst + aCount - 1 of them (0 is index 1), clipped.
     std::vector<survey::TRow> Read(uint64_t aFirst, uint64_t aCount) const;
     std::optional<uint64_t> Find(int64_t aPrime) const;
+    // Positions aFirst … aEnd - 1 in order, on every core (see ForEachRow).
+    void ForEach(uint64_t aFirst, uint64_t aEnd, const std::function<bool(const survey::TRow&)>& aVisit) const;
     // The entry at index 0, which no row carries.
     std::optional<int32_t> FirstValue() const;
 
@@ -57,10 +63,8 @@ private:
     void BuildPatternOnce();
 
     mutable std::mutex fMutex;
-    // The row store takes one reader at a time: the table, an export and
-    // the rebuild of the charts' data take turns.
-    mutable std::mutex fReadMutex;
-    mutable TRowStore fStore;
+    TRowPages fPages;
+    std::atomic<uint64_t> fRows{0};
     size_t fMaxBuckets;
     TChartData fCharts;
     int fPatternRows;
@@ -70,10 +74,8 @@ private:
     std::optional<int32_t> fFirstValue;  // set by Begin, before the window reads it
 };
 
-// Where the rows of a survey are read back from, in index order from
-// position aFirst (0 = index 1) to aEnd: today the window's own row file;
-// the survey's rows on demand may take its place. aVisit returns false to
-// stop; so does a stop request.
+// The rows of a survey read back in index order from position aFirst
+// (0 = index 1) to aEnd. aVisit returns false to stop.
 using TRowVisitor = std::function<bool(const survey::TRow&)>;
 void ForEachRow(const TSurveySink& aSink, uint64_t aFirst, uint64_t aEnd, const TRowVisitor& aVisit);
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -100,10 +102,20 @@ TValueOf ValuesOf(std::shared_ptr<const TSurveySink> aSink) {
     };
 }
 
+// Where a stopped survey keeps its work for a later Start on the same range:
+// the user's cache folder. Empty (no keeping) when it cannot be made.
+std::string CheckpointDirectory() {
+    const QString lCache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (lCache.isEmpty()) return {};
+    const QString lDirectory = lCache + QStringLiteral("/quillomar/surveys");
+    if (!QDir().mkpath(lDirectory)) return {};
+    return QFile::encodeName(lDirectory).toStdString();
+}
+
 }  // namespace
 
 TFormSurvey::TFormSurvey(TSurveyFunction aSurvey, QWidget* aParent)
-    : QWidget(aParent), fRunner(std::move(aSurvey)) {
+    : QWidget(aParent), fRunner(std::move(aSurvey), CheckpointDirectory()) {
     setObjectName(QStringLiteral("frmSurvey"));
     setWindowTitle(Captions::WindowTitle());
     fChooseSaveFile = [this](const QString& aCaption, const QString& aSuggested, const QString& aFilter) {
@@ -118,8 +130,8 @@ TFormSurvey::TFormSurvey(TSurveyFunction aSurvey, QWidget* aParent)
     // What a label shows may come from a user's file (a list's name, a bad
     // piece of it): plain text, never markup.
     for (QLabel* lLabel : findChildren<QLabel*>()) lLabel->setTextFormat(Qt::PlainText);
-    // A row that cannot be read (its file cut short from outside, a disk
-    // error) is shown empty and the error in the status line, once.
+    // A row that cannot be read (a failure computing it again) is shown
+    // empty and the error in the status line, once.
     fModel->SetErrorHandler([this](const QString& aError) {
         QMetaObject::invokeMethod(this, [this, aError] { ShowStatus(Captions::Error(aError), true); },
                                   Qt::QueuedConnection);

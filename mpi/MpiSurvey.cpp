@@ -15,6 +15,7 @@
 #include "Chunks.h"
 #include "Messages.h"
 #include "Protocol.h"
+#include "Setup.h"
 #include "TestFault.h"
 #include "Values.h"
 
@@ -43,7 +44,7 @@ constexpr uint64_t kRowBytes = 16;
     throw Exception("survey: rank " + std::to_string(aRank) + ": " + aWhat);
 }
 
-class TJob {
+class TJob : private survey::TSurveySetup {
 public:
     TJob(int aRanks, uint64_t aId, TOutbox& aOutbox, const survey::TRange& aRange, const survey::TCallbacks& aCallbacks,
          std::stop_token aStop)
@@ -88,52 +89,14 @@ private:
             fRange, fThreads, [&](uint64_t aDone, uint64_t aTotal) { CountingProgress(aDone, aTotal); }, fStop);
         if (!fValues) {
             // Stopped while counting: a count's rows are known all the same.
-            if (fRange.Kind == survey::TRange::TKind::Count && !fRange.At) {
-                const uint64_t lLast = fRange.Count >= 1 ? fRange.Count - 1 : 0;
-                const uint64_t lFirst = std::max<uint64_t>(1, fRange.FirstRow);
-                const uint64_t lEnd = std::min(fRange.LastRow, lLast);
-                s.Total = lEnd >= lFirst ? lEnd - lFirst + 1 : 0;
-            }
+            s.Total = survey::RowsOfACountStoppedEarly(fRange);
             s.Stopped = true;
             return;
         }
-        const uint64_t n = fValues->Size();
-        fPlan = survey::TPlan{n, fRange.ChunkSize != 0 ? fRange.ChunkSize : survey::DefaultChunk(n)};
-        fFirstRow = std::max<uint64_t>(1, fRange.FirstRow);
-        fLastRow = std::min(fRange.LastRow, n >= 1 ? n - 1 : 0);
-        if (fRange.At) {
-            const int64_t lIndex = fValues->IndexOf(*fRange.At);
-            if (lIndex < 1) {
-                throw survey::ENotInRange("survey: " + std::to_string(*fRange.At) +
-                                          " is not one of the analysed values of " + survey::RangeName(fRange));
-            }
-            fFirstRow = fLastRow = static_cast<uint64_t>(lIndex);
-        }
-        s.Total = fLastRow >= fFirstRow ? fLastRow - fFirstRow + 1 : 0;
-        s.HasOptimum = fValues->FirstPrimes();
-        s.SiblingsThrough = n >= 2 ? n - 1 : 0;
+        SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
         fStatus.RowsTotal = s.Total;
         const uint64_t K = fPlan.Chunks();
-
-        fCheckpoint.Kind = static_cast<uint8_t>(fRange.Kind);
-        fCheckpoint.Fingerprint = fValues->Fingerprint();
-        fCheckpoint.Size = n;
-        fCheckpoint.Chunk = fPlan.Chunk;
-        fCheckpoint.Records.resize(K);
-        fCheckpoint.FirstRow = fFirstRow;
-        fCheckpoint.LastRow = fLastRow;
-        if (!fRange.Checkpoint.empty()) {
-            if (auto lRead = survey::ReadCheckpoint(fRange.Checkpoint, fCheckpoint)) {
-                fCheckpoint.Records = std::move(lRead->Records);
-                if (lRead->FirstRow == fFirstRow && lRead->LastRow == fLastRow && !fCallbacks.Row) {
-                    fCheckpoint.RowChunks = lRead->RowChunks;
-                    fCheckpoint.Tally = std::move(lRead->Tally);
-                }
-            }
-        }
         fLastSave = TClock::now();
-        fRowChunkFirst = s.Total == 0 ? 0 : fPlan.ChunkOf(fFirstRow);
-        fRowChunkEnd = s.Total == 0 ? 0 : fPlan.ChunkOf(fLastRow) + 1;
         fPool.emplace(*fValues, fPlan, static_cast<bool>(fCallbacks.Row), fThreads);
 
         if (!FirstPass()) return Stopped(s);
@@ -410,16 +373,8 @@ private:
         fStatus.Phase = TStatus::TPhase::Rows;
         Report(true);
         TTally lTally;
-        uint64_t lFirstChunk = fRowChunkFirst;
-        if (fCheckpoint.RowChunks > fRowChunkFirst && !fCallbacks.Row) {
-            lTally = fCheckpoint.Tally;
-            lFirstChunk = fCheckpoint.RowChunks;
-            for (uint64_t k = fRowChunkFirst; k < lFirstChunk; ++k) fRowsDone += fPlan.End(k) - fPlan.First(k);
-            fStatus.RowsFinal = lTally.Rows();
-        } else {
-            fCheckpoint.RowChunks = fRowChunkFirst;
-            fCheckpoint.Tally = TTally{};
-        }
+        const uint64_t lFirstChunk = ResumeRows(lTally, fRowsDone);
+        fStatus.RowsFinal = lTally.Rows();
         uint64_t lNext = lFirstChunk, lConsumed = lFirstChunk;
         while (lConsumed < fRowChunkEnd) {
             if (fStop.stop_requested()) break;
@@ -460,10 +415,6 @@ private:
     const TTestFault fTestFault;
 
     std::unique_ptr<survey::TValues> fValues;
-    survey::TPlan fPlan;
-    uint64_t fFirstRow = 1, fLastRow = 0;
-    uint64_t fRowChunkFirst = 0, fRowChunkEnd = 0;
-    survey::TCheckpoint fCheckpoint;
     uint64_t fRecords = 0;  // chunks whose record is known
     bool fStepsPassed = false;
     std::vector<TBoundary> fBoundaries;

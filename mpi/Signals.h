@@ -3,9 +3,8 @@
 // stops the survey as Ctrl-C does.
 #pragma once
 
-#include <thread>
-
 #include "FileHandle.h"
+#include "SignalThread.h"
 
 namespace quillomar::mpi {
 
@@ -29,16 +28,9 @@ private:
 class TTerminateAsInterrupt {
 public:
     TTerminateAsInterrupt();
-    ~TTerminateAsInterrupt();
-    TTerminateAsInterrupt(const TTerminateAsInterrupt&) = delete;
-    TTerminateAsInterrupt& operator=(const TTerminateAsInterrupt&) = delete;
 
 private:
-    void Watch() noexcept;
-
-    TFileHandle fSignals;  // signalfd for SIGTERM
-    TFileHandle fWake;     // eventfd that ends the watch
-    std::thread fThread;
+    TSignalThread fThread;
 };
 
 }  // namespace quillomar::mpi

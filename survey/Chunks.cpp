@@ -82,6 +82,26 @@ uint64_t DefaultChunk(uint64_t aSize) {
 
 uint64_t OptimumBound() { return TOptimum::kBound; }
 
+void WriteTransfers(TByteWriter& w, const TTransfers& aTransfers) {
+    w.Put<uint64_t>(aTransfers.size());
+    for (const auto& [s, t] : aTransfers) {
+        w.Put(s);
+        WriteInfo(w, t);
+    }
+}
+
+TTransfers ReadTransfers(TByteReader& r) {
+    TTransfers lTransfers;
+    const uint64_t n = r.GetCount(41);
+    lTransfers.reserve(n);
+    for (uint64_t i = 0; i < n; ++i) {
+        const auto s = r.Get<int64_t>();
+        if (i > 0 && s <= lTransfers.back().first) throw EBadBytes("a chunk's states out of order");
+        lTransfers.emplace_back(s, ReadInfo(r));
+    }
+    return lTransfers;
+}
+
 void TChunkRecord::Write(TByteWriter& w) const {
     w.Put(First);
     w.Put(End);
@@ -90,11 +110,7 @@ void TChunkRecord::Write(TByteWriter& w) const {
         w.Put(s);
         w.Put(c);
     }
-    w.Put<uint64_t>(Transfers.size());
-    for (const auto& [s, t] : Transfers) {
-        w.Put(s);
-        WriteInfo(w, t);
-    }
+    WriteTransfers(w, Transfers);
     w.Put(OutsideWindow);
     w.Put(Placements);
 }
@@ -109,20 +125,13 @@ TChunkRecord TChunkRecord::Read(TByteReader& r) {
         const auto s = r.Get<int64_t>();
         c.Exits.emplace_back(s, r.Get<uint64_t>());
     }
-    const uint64_t lTransfers = r.GetCount(41);
-    c.Transfers.reserve(lTransfers);
-    for (uint64_t i = 0; i < lTransfers; ++i) {
-        const auto s = r.Get<int64_t>();
-        c.Transfers.emplace_back(s, ReadInfo(r));
-    }
+    c.Transfers = ReadTransfers(r);
     c.OutsideWindow = r.Get<uint64_t>();
     c.Placements = r.Get<uint64_t>();
     const auto lByState = [](const auto& x, const auto& y) { return x.first < y.first; };
     const auto lSameState = [](const auto& x, const auto& y) { return x.first == y.first; };
     if (!std::is_sorted(c.Exits.begin(), c.Exits.end(), lByState) ||
-        std::adjacent_find(c.Exits.begin(), c.Exits.end(), lSameState) != c.Exits.end() ||
-        !std::is_sorted(c.Transfers.begin(), c.Transfers.end(), lByState) ||
-        std::adjacent_find(c.Transfers.begin(), c.Transfers.end(), lSameState) != c.Transfers.end()) {
+        std::adjacent_find(c.Exits.begin(), c.Exits.end(), lSameState) != c.Exits.end()) {
         throw EBadBytes("a chunk's states out of order");
     }
     uint64_t lSteps = 0;

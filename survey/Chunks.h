@@ -65,6 +65,11 @@ inline TTailInfo Compose(const TTailInfo& aUpper, const TTailInfo& aLower) {
 
 using TTransfers = std::vector<std::pair<int64_t, TTailInfo>>;  // sorted by entering state
 
+// Transfers as bytes; read back only when every state is in order, once,
+// and every walk is one a walk can be (EBadBytes).
+void WriteTransfers(TByteWriter& w, const TTransfers& aTransfers);
+TTransfers ReadTransfers(TByteReader& r);
+
 // What the first pass learns of one chunk.
 struct TChunkRecord {
     uint64_t First = 0, End = 0;  // the chunk's indexes [First, End)

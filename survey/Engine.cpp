@@ -13,6 +13,7 @@
 
 #include "Checkpoint.h"
 #include "RowsRunner.h"
+#include "Setup.h"
 #include "Chunks.h"
 #include "Values.h"
 
@@ -72,7 +73,7 @@ private:
     unsigned fThreads;
 };
 
-class TEngine {
+class TEngine : private TSurveySetup {
 public:
     TEngine(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_token aStop)
         : fRange(aRange), fCallbacks(aCallbacks), fStop(std::move(aStop)) {
@@ -99,54 +100,15 @@ private:
         }
         if (!fValues) {
             // Stopped while counting: a count's rows are known all the same.
-            if (fRange.Kind == TRange::TKind::Count && !fRange.At) {
-                const uint64_t lLast = fRange.Count >= 1 ? fRange.Count - 1 : 0;
-                const uint64_t lFirst = std::max<uint64_t>(1, fRange.FirstRow);
-                const uint64_t lEnd = std::min(fRange.LastRow, lLast);
-                s.Total = lEnd >= lFirst ? lEnd - lFirst + 1 : 0;
-            }
+            s.Total = RowsOfACountStoppedEarly(fRange);
             s.Stopped = true;
             return;
         }
+        SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
         const uint64_t n = fValues->Size();
-        fPlan = TPlan{n, fRange.ChunkSize != 0 ? fRange.ChunkSize : DefaultChunk(n)};
-        fFirstRow = std::max<uint64_t>(1, fRange.FirstRow);
-        fLastRow = std::min(fRange.LastRow, n >= 1 ? n - 1 : 0);
-        if (fRange.At) {
-            const int64_t lIndex = fValues->IndexOf(*fRange.At);
-            if (lIndex < 1) {
-                throw ENotInRange("survey: " + std::to_string(*fRange.At) + " is not one of the analysed values of " +
-                                  RangeName(fRange));
-            }
-            fFirstRow = fLastRow = static_cast<uint64_t>(lIndex);
-        }
-        s.Total = fLastRow >= fFirstRow ? fLastRow - fFirstRow + 1 : 0;
-        s.HasOptimum = fValues->FirstPrimes();
-        s.SiblingsThrough = n >= 2 ? n - 1 : 0;
         fStatus.RowsTotal = s.Total;
         const uint64_t K = fPlan.Chunks();
-
-        fCheckpoint.Kind = static_cast<uint8_t>(fRange.Kind);
-        fCheckpoint.Fingerprint = fValues->Fingerprint();
-        fCheckpoint.Size = n;
-        fCheckpoint.Chunk = fPlan.Chunk;
-        fCheckpoint.Records.resize(K);
-        fCheckpoint.FirstRow = fFirstRow;
-        fCheckpoint.LastRow = fLastRow;
-        if (!fRange.Checkpoint.empty()) {
-            if (auto lRead = ReadCheckpoint(fRange.Checkpoint, fCheckpoint)) {
-                fCheckpoint.Records = std::move(lRead->Records);
-                if (lRead->FirstRow == fFirstRow && lRead->LastRow == fLastRow && !fCallbacks.Row) {
-                    fCheckpoint.RowChunks = lRead->RowChunks;
-                    fCheckpoint.Tally = std::move(lRead->Tally);
-                }
-            }
-        }
         fLastSave = TClock::now();
-
-        // The chunks whose rows are asked for.
-        fRowChunkFirst = s.Total == 0 ? 0 : fPlan.ChunkOf(fFirstRow);
-        fRowChunkEnd = s.Total == 0 ? 0 : fPlan.ChunkOf(fLastRow) + 1;
         fRowIndexes = s.Total;
 
         if (!FirstPass()) return Stopped(s);
@@ -325,16 +287,8 @@ private:
         fStatus.Phase = TStatus::TPhase::Rows;
         Report(true);
         TTally lTally;
-        uint64_t lFirstChunk = fRowChunkFirst;
-        if (fCheckpoint.RowChunks > fRowChunkFirst && !fCallbacks.Row) {
-            lTally = fCheckpoint.Tally;
-            lFirstChunk = fCheckpoint.RowChunks;
-            for (uint64_t k = fRowChunkFirst; k < lFirstChunk; ++k) fRowsIndexesDone += fPlan.End(k) - fPlan.First(k);
-            fStatus.RowsFinal = lTally.Rows();
-        } else {
-            fCheckpoint.RowChunks = fRowChunkFirst;
-            fCheckpoint.Tally = TTally{};
-        }
+        const uint64_t lFirstChunk = ResumeRows(lTally, fRowsIndexesDone);
+        fStatus.RowsFinal = lTally.Rows();
         TRowsJob lJob;
         lJob.Values = fValues.get();
         lJob.Plan = &fPlan;
@@ -375,10 +329,7 @@ private:
     std::stop_token fStop;
     unsigned fThreads = 1;
     std::shared_ptr<TValues> fValues;
-    TPlan fPlan;
-    uint64_t fFirstRow = 1, fLastRow = 0;
-    uint64_t fRowChunkFirst = 0, fRowChunkEnd = 0, fRowIndexes = 0;
-    TCheckpoint fCheckpoint;
+    uint64_t fRowIndexes = 0;
     std::vector<TBoundary> fBoundaries;
     std::vector<int64_t> fSmallest;
     bool fStopped = false;

@@ -95,32 +95,13 @@ TRange ReadRange(TByteReader& r) {
 
 void WriteBoundary(TByteWriter& w, const TBoundary& aBoundary) {
     WriteHistogram(w, aBoundary.Entering);
-    w.Put<uint64_t>(aBoundary.Tails.size());
-    for (const auto& [s, t] : aBoundary.Tails) {
-        w.Put(s);
-        w.Put(t.Final);
-        w.Put(t.Equals);
-        w.Put(t.MinPositive);
-        w.Put(t.AtBound);
-        w.Put(t.TwoDown);
-    }
+    WriteTransfers(w, aBoundary.Tails);
 }
 
 TBoundary ReadBoundary(TByteReader& r) {
     TBoundary b;
     b.Entering = ReadHistogram(r);
-    b.Tails.resize(r.GetCount(41));
-    for (auto& [s, t] : b.Tails) {
-        s = r.Get<int64_t>();
-        t.Final = r.Get<int64_t>();
-        t.Equals = r.Get<uint64_t>();
-        t.MinPositive = r.Get<int64_t>();
-        t.AtBound = r.Get<int64_t>();
-        t.TwoDown = r.Get<int8_t>();
-        if (t.TwoDown < -1 || t.TwoDown > 1 || t.MinPositive <= 0) throw EBadBytes("a tail out of range");
-    }
-    const auto lByState = [](const auto& x, const auto& y) { return x.first < y.first; };
-    if (!std::is_sorted(b.Tails.begin(), b.Tails.end(), lByState)) throw EBadBytes("tails out of order");
+    b.Tails = ReadTransfers(r);
     return b;
 }
 

@@ -53,9 +53,10 @@
 #include "Range.h"
 #include "ReferenceSurvey.h"
 #include "RowDetailDialog.h"
-#include "RowStore.h"
+#include "RowPages.h"
 #include "SplitTable.h"
 #include "SurveyMain.h"
+#include "SurveyRunner.h"
 #include "TempDir.h"
 #include "frmSurvey.h"
 
@@ -192,6 +193,55 @@ survey::TRow MakeRow(uint64_t aIndex, int64_t aPrime, int64_t aDifference, uint6
     return r;
 }
 
+// An environment variable set for a scope, and as it was after it.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char* aName, const QByteArray& aValue)
+        : fName(aName), fWasSet(qEnvironmentVariableIsSet(aName)), fOld(qgetenv(aName)) {
+        qputenv(aName, aValue);
+    }
+    ~TEnvironmentVariable() {
+        if (fWasSet) {
+            qputenv(fName, fOld);
+        } else {
+            qunsetenv(fName);
+        }
+    }
+    TEnvironmentVariable(const TEnvironmentVariable&) = delete;
+    TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
+
+private:
+    const char* fName;
+    bool fWasSet;
+    QByteArray fOld;
+};
+
+// Rows given whole, as a survey's row source gives them: index 0 is aFirst.
+class TVectorRowSource final : public survey::TRowSource {
+public:
+    TVectorRowSource(int64_t aFirst, std::vector<survey::TRow> aRows) : fFirst(aFirst), fRows(std::move(aRows)) {}
+    uint64_t Last() const override { return fRows.size(); }
+    bool Rows(uint64_t aFirst, uint64_t aLast, const std::function<void(const survey::TRow&)>& aRow,
+              std::stop_token aStop, unsigned) const override {
+        for (uint64_t i = std::max<uint64_t>(aFirst, 1); i <= std::min<uint64_t>(aLast, fRows.size()); ++i) {
+            if (aStop.stop_requested()) return false;
+            aRow(fRows[i - 1]);
+        }
+        return true;
+    }
+    int64_t IndexOf(int64_t aValue) const override {
+        if (aValue == fFirst) return 0;
+        for (const survey::TRow& r : fRows) {
+            if (r.Prime == aValue) return int64_t(r.Index);
+        }
+        return -1;
+    }
+
+private:
+    int64_t fFirst;
+    std::vector<survey::TRow> fRows;
+};
+
 // The sibling share of a row, and its bin, straight from the definitions:
 // siblings over the later indexes up to aThrough; bin 0 for no siblings, else
 // 1 + the halvings from 1 to the share, rounded on a logarithmic scale.
@@ -289,7 +339,7 @@ private Q_SLOTS:
     void chartsFillInWhileTheSurveyRuns();
     void patternIsAveragedOverTheArea();
     void patternTooltipNamesTheCell();
-    void rowStoreReadsWhatWasWritten();
+    void rowPagesComputeTheSurveysRows();
     void tablePagesThroughManyRows();
     void jumpAndCsvOfThePage();
     void csvOfEveryRow();
@@ -314,7 +364,8 @@ private Q_SLOTS:
     void translationsLoad();
     void fromAFileSurveysThatFile();
     void userTextIsPlainInEveryLabel();
-    void rowFileCutShortShowsTheErrorAndTheWindowLives();
+    void rowsNeedNoTemporaryFile();
+    void stopThenStartGoesOnFromTheKeptWork();
     void failedSurveyEndsTheProgressLine();
     void commandLine_data();
     void commandLine();
@@ -745,53 +796,64 @@ void TSurveyWindowTest::patternTooltipNamesTheCell() {
     QVERIFY2(lView->TipAt(lInside).startsWith(QStringLiteral("liczba 29 (indeks 9), pozycja 7 (19): ")),
              qPrintable(lView->TipAt(lInside)));
 }
-void TSurveyWindowTest::rowStoreReadsWhatWasWritten() {
-    TTempDir lDir;
-    {
-        TRowStore lStore(lDir.Path());
-        QVERIFY(std::filesystem::is_empty(lDir.Path()));  // the file has no name
-        std::mt19937_64 lRandom(3);
+void TSurveyWindowTest::rowPagesComputeTheSurveysRows() {
+    // Pages read back from a survey's row source equal the rows the survey
+    // gave, across the stretches cached and the chunks computed again, in a
+    // list that goes down and up as in the first primes.
+    const std::vector<int32_t> lShuffled = {10, 3, 4, 3, 7, 2, 11, 3};
+    for (const bool lList : {false, true}) {
+        survey::TRange lRange;
+        if (lList) {
+            lRange.Kind = survey::TRange::TKind::List;
+            lRange.List = lShuffled;
+        } else {
+            lRange.Kind = survey::TRange::TKind::Count;
+            lRange.Count = TRowPages::kStretchRows * 2 + 777;
+            lRange.ChunkSize = 5000;  // chunks that do not line up with the stretches
+        }
         std::vector<survey::TRow> lRows;
-        for (uint64_t i = 1; i <= 20000; ++i) {
-            lRows.push_back(MakeRow(i, int64_t(i * 3), int64_t(lRandom() % 5) - 2, lRandom() % 9, lRandom(),
-                                    i % 2 ? 1 : survey::kNoOptimum));
-            lRows.back().Siblings %= 1u << 31;
-            lStore.Append(lRows.back());
-            // Reads between appends see only what was flushed, and stay right
-            // when the page they read grows.
-            if (i % 1500 == 0) {
-                lStore.Flush();
-                const survey::TRow r = lStore.Read(i - 1);
-                QCOMPARE(r.Prime, lRows[i - 1].Prime);
-            }
+        std::shared_ptr<const survey::TRowSource> lSource;
+        survey::TCallbacks lCallbacks;
+        lCallbacks.Row = [&](const survey::TRow& r) { lRows.push_back(r); };
+        lCallbacks.RowSource = [&](std::shared_ptr<const survey::TRowSource> aSource) { lSource = aSource; };
+        survey::Survey(lRange, lCallbacks, {});
+        QVERIFY(lSource);
+        TRowPages lPages;
+        QVERIFY(lPages.Read(0, 10).empty());  // no source yet
+        lPages.SetSource(lSource);
+        const uint64_t n = lRows.size();
+        std::mt19937_64 lRandom(5);
+        for (int k = 0; k < 40; ++k) {
+            const uint64_t lFirst = k < 4 ? (n - 3) * uint64_t(k % 2) : lRandom() % n;
+            const uint64_t lCount = k % 3 == 0 ? TRowPages::kStretchRows + 9 : lRandom() % 300;
+            const std::vector<survey::TRow> lGot = lPages.Read(lFirst, lCount);
+            const uint64_t lEnd = std::min(n, lFirst + lCount);
+            QCOMPARE(lGot.size(), size_t(lEnd - lFirst));
+            QVERIFY(std::equal(lGot.begin(), lGot.end(), lRows.begin() + std::ptrdiff_t(lFirst)));
         }
-        lStore.Flush();
-        QCOMPARE(lStore.Count(), 20000u);
-        for (uint64_t k = 0; k < 3000; ++k) {
-            const uint64_t p = lRandom() % 20000;
-            const survey::TRow r = lStore.Read(p);
-            const survey::TRow& e = lRows[p];
-            QCOMPARE(r.Index, e.Index);
-            QCOMPARE(r.Prime, e.Prime);
-            QCOMPARE(r.Difference, e.Difference);
-            QCOMPARE(r.Equals, e.Equals);
-            QCOMPARE(r.Two, e.Two);
-            QCOMPARE(r.Siblings, e.Siblings);
-            QCOMPARE(r.Optimum, e.Optimum);
+        QVERIFY(lPages.Read(n, 5).empty());
+        QCOMPARE(lPages.Read(n - 1, UINT64_MAX).size(), size_t(1));
+        if (lList) {
+            // The first row of a value; the entry at index 0 has none.
+            QCOMPARE(lPages.Find(3), std::optional<uint64_t>(0));
+            QCOMPARE(lPages.Find(7), std::optional<uint64_t>(3));
+            QCOMPARE(lPages.Find(10), std::optional<uint64_t>());
+            QCOMPARE(lPages.Find(5), std::optional<uint64_t>());
+        } else {
+            QCOMPARE(lPages.Find(lRows[12345].Prime), std::optional<uint64_t>(12345));
+            QCOMPARE(lPages.Find(lRows[12345].Prime + 1), std::optional<uint64_t>());
         }
-        QCOMPARE(lStore.Find(3 * 777), std::optional<uint64_t>(776));
-        QCOMPARE(lStore.Find(3 * 777 + 1), std::optional<uint64_t>());
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, lStore.Append(MakeRow(5, 1, 0, 0, 0)));
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range, lStore.Read(20000));
+        // Every row for an export, and an export that stops part way.
+        std::vector<survey::TRow> lAll;
+        QVERIFY(lPages.ForEach(0, n, [&](const survey::TRow& r) {
+            lAll.push_back(r);
+            return true;
+        }));
+        QVERIFY(lAll == lRows);
+        uint64_t lSeen = 0;
+        QVERIFY(!lPages.ForEach(0, n, [&](const survey::TRow&) { return ++lSeen < 3; }));
+        QCOMPARE(lSeen, 3u);
     }
-    // A list that goes down and up is searched by scanning.
-    TRowStore lStore(lDir.Path());
-    const int64_t lPrimes[] = {10, 3, 4, 3};
-    for (uint64_t i = 0; i < 4; ++i) lStore.Append(MakeRow(i + 1, lPrimes[i], 0, 0, 0));
-    lStore.Flush();
-    QVERIFY(!lStore.Ascending());
-    QCOMPARE(lStore.Find(3), std::optional<uint64_t>(1));
-    QCOMPARE(lStore.Find(4), std::optional<uint64_t>(2));
 }
 
 void TSurveyWindowTest::tablePagesThroughManyRows() {
@@ -799,6 +861,7 @@ void TSurveyWindowTest::tablePagesThroughManyRows() {
     std::vector<survey::TRow> lBatch;
     const uint64_t lTotal = TRowTableModel::kPageRows * 2 + 123;
     for (uint64_t i = 1; i <= lTotal; ++i) lBatch.push_back(MakeRow(i, int64_t(2 * i + 1), 1, 0, 0));
+    lSink->SetRowSource(std::make_shared<TVectorRowSource>(1, lBatch));
     lSink->Add(lBatch);
     lSink->Finish();
     TRowTableModel lModel(nullptr);
@@ -1464,38 +1527,82 @@ void TSurveyWindowTest::userTextIsPlainInEveryLabel() {
     }
 }
 
-void TSurveyWindowTest::rowFileCutShortShowsTheErrorAndTheWindowLives() {
-    // The rows go to an unnamed file in TMPDIR; cut short from outside
-    // (through /proc), a page never read before cannot be read back.
-    TTempDir lDir;
-    const QByteArray lTmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QByteArray::fromStdString(lDir.Path()));
+void TSurveyWindowTest::rowsNeedNoTemporaryFile() {
+    // The table's rows are computed again from the survey, not kept in a
+    // file: a TMPDIR that cannot be written takes nothing away.
+    TEnvironmentVariable lTmpdir("TMPDIR", "/nonexistent/quillomar");
     TWindowFixture f;
     f.SurveyCount(TRowTableModel::kPageRows * 2 + 10);
-    qputenv("TMPDIR", lTmpdir);
-    int lCut = 0;
-    for (const auto& lEntry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code lError;
-        const std::string lTarget = std::filesystem::read_symlink(lEntry.path(), lError).string();
-        if (!lError && lTarget.starts_with(lDir.Path() + "/")) {
-            QCOMPARE(::ftruncate(std::stoi(lEntry.path().filename().string()), 0), 0);
-            ++lCut;
-        }
-    }
-    QCOMPARE(lCut, 1);
+    QVERIFY2(!f.Status().startsWith(QStringLiteral("Błąd")), qPrintable(f.Status()));
     TRowTableModel& lModel = f.Window.RowModel();
     lModel.ShowPage(2);
-    QVERIFY(!lModel.index(0, 1).data().isValid());
-    WaitUntil([&] { return f.Status().startsWith(QStringLiteral("Błąd")); });
-    QVERIFY2(f.Status().contains(QStringLiteral("cut short")), qPrintable(f.Status()));
-    // Jumping to a prime reads the file too: the error, not an end.
+    QCOMPARE(lModel.rowCount(), 9);
+    QCOMPARE(lModel.index(0, 1).data().toString(), Integer(f.Rows()[TRowTableModel::kPageRows * 2].Prime));
     Find<QLineEdit>(&f.Window, "edtJump")->setText(QStringLiteral("7"));
     Click(f.Window, "btnJump");
-    QVERIFY2(f.Status().startsWith(QStringLiteral("Błąd")), qPrintable(f.Status()));
-    // The window lives: another survey runs to its end.
-    f.SurveyCount(15);
-    QCOMPARE(f.Window.LastSummary().Count, 14u);
-    QCOMPARE(lModel.index(0, 1).data().toString(), QStringLiteral("3"));
+    QCOMPARE(lModel.Page(), 0u);
+}
+
+void TSurveyWindowTest::stopThenStartGoesOnFromTheKeptWork() {
+    // A stopped survey keeps its work in the user's cache folder; Start on
+    // the same range goes on from it and ends with the rows of a survey
+    // never stopped; the file goes when the survey ends complete. The
+    // survey holds at the start of its rows until the stop comes.
+    TTempDir lCache;
+    TEnvironmentVariable lCacheHome("XDG_CACHE_HOME", QByteArray::fromStdString(lCache.Path()));
+    {
+        std::atomic<bool> lHold{true};
+        TWindowFixture f([&](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
+            survey::TCallbacks lCallbacks = aCallbacks;
+            lCallbacks.Status = [&, aStop](const survey::TStatus& aStatus) {
+                aCallbacks.Status(aStatus);
+                if (lHold && aStatus.Phase == survey::TStatus::TPhase::Rows) {
+                    std::mutex lMutex;
+                    std::condition_variable_any lStopped;
+                    std::unique_lock lLock(lMutex);
+                    lStopped.wait(lLock, aStop, [] { return false; });
+                }
+            };
+            return survey::Survey(aRange, lCallbacks, aStop);
+        });
+        survey::TRange lRange;
+        lRange.Kind = survey::TRange::TKind::Count;
+        lRange.Count = 300000;
+        const std::string lFile = CheckpointFileOf(lCache.Path() + "/quillomar/surveys", lRange);
+        const auto lStopInTheRows = [&] {
+            Find<QLineEdit>(&f.Window, "edtCount")->setText(QString::number(lRange.Count));
+            QSignalSpy lEnded(&f.Window, &TFormSurvey::surveyEnded);
+            Click(f.Window, "btnStart");
+            WaitUntil([&] { return f.Window.Progress().Phase.load() == int(survey::TStatus::TPhase::Rows); });
+            Click(f.Window, "btnStop");
+            WaitUntil([&] { return lEnded.count() > 0; });
+        };
+        lStopInTheRows();
+        QVERIFY(f.Window.LastSummary().Stopped);
+        QVERIFY(std::filesystem::is_regular_file(lFile));
+        // A damaged file is dropped, not shown as an error.
+        std::filesystem::resize_file(lFile, std::filesystem::file_size(lFile) / 2);
+        lHold = false;
+        f.SurveyCount(lRange.Count);
+        QVERIFY2(!f.Window.LastSummary().Stopped, qPrintable(f.Status()));
+        QVERIFY(!std::filesystem::exists(lFile));
+        // Stopped again, then gone on with from its file.
+        lHold = true;
+        lStopInTheRows();
+        QVERIFY(std::filesystem::is_regular_file(lFile));
+        lHold = false;
+        f.SurveyCount(lRange.Count);
+        const survey::TSummary lResumed = f.Window.LastSummary();
+        QVERIFY2(!lResumed.Stopped, qPrintable(f.Status()));
+        QVERIFY(!std::filesystem::exists(lFile));
+        const survey::TSummary lWhole = survey::Survey(lRange, {}, {});
+        QCOMPARE(lResumed.Count, lWhole.Count);
+        QCOMPARE(lResumed.MaxEquals, lWhole.MaxEquals);
+        QCOMPARE(lResumed.MaxSiblings, lWhole.MaxSiblings);
+        QCOMPARE(lResumed.DifferenceByParityAndTwo, lWhole.DifferenceByParityAndTwo);
+        QCOMPARE(f.Window.Sink()->Rows(), lWhole.Count);
+        QCOMPARE(f.Window.Sink()->Charts().Rows(), lWhole.Count);
+    }
 }
 
 void TSurveyWindowTest::failedSurveyEndsTheProgressLine() {

@@ -41,8 +41,7 @@ all|file size limit keeps the earlier export|exported|(ulimit -f 20; "$CLI" --co
 root|full disk keeps the earlier export||on_full_disk "$CLI" --count 2000 --export d|1|quillomar-survey: Cannot write d/differences.png: No space left on device.|~^differences.png differences.svg equals.png equals.svg filler optimum.png optimum.svg pattern.png pattern.svg siblingShares.png siblingShares.svg siblings.png siblings.svg $|true
 all|a link in the folder is refused, its target kept|mkdir d; echo keep > t.txt; ln -s ../t.txt d/equals.png|"$CLI" --count 100 --export d|1|quillomar-survey: Cannot open d/equals.png: it is a symbolic link.||[ "$(cat t.txt)" = keep ] && [ -L d/equals.png ] && [ -s d/differences.svg ] && [ -z "$(find d -name '*.part')" ]
 all|a second writer is refused|exported; : > d/differences.png.part|flock -n d/differences.png.part "$CLI" --count 100 --export d|1|quillomar-survey: Cannot write d/differences.png: another program is writing it.||same
-all|empty TMPDIR means /tmp||TMPDIR= "$CLI" --count 100 --export d|0|||charts_whole
-all|a missing TMPDIR||TMPDIR=/nonexistent "$CLI" --count 100 --export d|1|quillomar-survey: temporary file for the survey rows: No such file or directory.||[ -d d ] && [ -z "$(ls -A d)" ]
+all|no temporary folder needed||TMPDIR=/nonexistent "$CLI" --count 100 --export d|0|||charts_whole
 all|list with ESC and NUL|printf '2 3 \033[2J\000x\n' > l.txt|"$CLI" --from l.txt --export d|1|quillomar-survey: l.txt: '\x1b[2J\x00x' is not a valid integer value for Integer type.||[ -z "$(ls -A d)" ]
 all|--from names the file, not its folder|mkdir in; printf '2 3 5 7 11 13\n' > in/list.txt|"$CLI" --from in/list.txt --pattern 5 --export d|0|||charts_whole
 all|--from a FIFO|mkfifo l.txt|"$CLI" --from l.txt --export d|1|quillomar-survey: l.txt: File access denied.||[ -p l.txt ]

@@ -1,0 +1,32 @@
+// A thread that waits for the signals of a set and calls a function for
+// each one that comes, until the object goes. The signals must be blocked in
+// every thread (before any thread starts) so that they stay pending for
+// this one.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <thread>
+
+#include "FileHandle.h"
+
+namespace quillomar {
+
+class TSignalThread {
+public:
+    // EInOutError when the descriptors cannot be made.
+    TSignalThread(std::initializer_list<int> aSignals, std::function<void()> aOnSignal);
+    ~TSignalThread();
+    TSignalThread(const TSignalThread&) = delete;
+    TSignalThread& operator=(const TSignalThread&) = delete;
+
+private:
+    void Watch() noexcept;
+
+    std::function<void()> fOnSignal;
+    TFileHandle fSignals;  // signalfd for the set
+    TFileHandle fWake;     // eventfd that ends the watch
+    std::thread fThread;
+};
+
+}  // namespace quillomar
