@@ -104,20 +104,22 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
         lRange = LoadRange(aRange, aStop);
         lThrough = ExpectedSiblingsThrough(lRange);
         aSink.Begin(FirstValue(lRange));
-        if (!aCheckpointDirectory.empty()) lRange.Checkpoint = CheckpointFileOf(aCheckpointDirectory, lRange);
+        // A checkpoint named on the command line is the user's: kept as it is.
+        const bool lOwnCheckpoint = lRange.Checkpoint.empty() && !aCheckpointDirectory.empty();
+        if (lOwnCheckpoint) lRange.Checkpoint = CheckpointFileOf(aCheckpointDirectory, lRange);
         try {
             lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
         } catch (const survey::ECheckpoint&) {
             // The window's own file, not one the user named: a file it
             // cannot use is dropped, and the survey runs without one (from
             // the start, unless rows were shown already).
-            if (lRange.Checkpoint.empty() || lRowsBegun) throw;
+            if (!lOwnCheckpoint || lRowsBegun) throw;
             std::error_code lIgnored;
             std::filesystem::remove(lRange.Checkpoint, lIgnored);
             lRange.Checkpoint.clear();
             lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
         }
-        if (!lRange.Checkpoint.empty() && !lOutcome.Summary.Stopped) {
+        if (lOwnCheckpoint && !lRange.Checkpoint.empty() && !lOutcome.Summary.Stopped) {
             std::error_code lIgnored;
             std::filesystem::remove(lRange.Checkpoint, lIgnored);
         }

@@ -21,11 +21,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,11 +47,50 @@ int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now().time_since_epoch()).count();
 }
 
-// Rows made up from the index: plausible values at no cost.
+// A row made up from its index: plausible values at no cost, the same
+// whenever it is made.
+survey::TRow SyntheticRow(uint64_t i) {
+    uint64_t x = i + 0x9E3779B97F4A7C15ull;  // splitmix64
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    survey::TRow r;
+    r.Index = i;
+    r.Prime = static_cast<int64_t>(2 * i + 1);
+    r.Difference = static_cast<int64_t>(x % 3);
+    r.Equals = (x >> 8) % 20;
+    r.Two = (x >> 16) & 1 ? '^' : 'v';
+    r.Siblings = (x >> 20) % 100000;
+    r.Optimum = static_cast<int64_t>(i % 2);
+    return r;
+}
+
+// The made-up rows again, as a survey's row source gives them.
+class TSyntheticRows final : public survey::TRowSource {
+public:
+    explicit TSyntheticRows(uint64_t aCount) : fCount(aCount) {}
+    uint64_t Last() const override { return fCount >= 2 ? fCount - 1 : 0; }
+    bool Rows(uint64_t aFirst, uint64_t aLast, const std::function<void(const survey::TRow&)>& aRow,
+              std::stop_token aStop, unsigned) const override {
+        for (uint64_t i = std::max<uint64_t>(aFirst, 1); i <= std::min(aLast, Last()); ++i) {
+            if ((i & 0xFFF) == 0 && aStop.stop_requested()) return false;
+            aRow(SyntheticRow(i));
+        }
+        return true;
+    }
+    int64_t IndexOf(int64_t aValue) const override {
+        if (aValue == 2) return 0;
+        return aValue >= 3 && aValue % 2 == 1 && static_cast<uint64_t>(aValue / 2) <= Last() ? aValue / 2 : -1;
+    }
+
+private:
+    uint64_t fCount;
+};
+
 survey::TSummary Synthetic(const survey::TRange& aRange, const survey::TCallbacks& aCallbacks, std::stop_token aStop) {
     survey::TSummary lSummary;
     lSummary.Total = aRange.Count - 1;
-    uint64_t x = 0x9E3779B97F4A7C15ull;
+    if (aCallbacks.RowSource) aCallbacks.RowSource(std::make_shared<TSyntheticRows>(aRange.Count));
     for (uint64_t i = 1; i < aRange.Count; ++i) {
         if ((i & 0xFFF) == 0) {
             if (aStop.stop_requested()) {
@@ -57,17 +99,7 @@ survey::TSummary Synthetic(const survey::TRange& aRange, const survey::TCallback
             }
             if (aCallbacks.Progress) aCallbacks.Progress(i, lSummary.Total);
         }
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        survey::TRow r;
-        r.Index = i;
-        r.Prime = static_cast<int64_t>(2 * i + 1);
-        r.Difference = static_cast<int64_t>(x % 3);
-        r.Equals = (x >> 8) % 20;
-        r.Two = (x >> 16) & 1 ? '^' : 'v';
-        r.Siblings = (x >> 20) % 100000;
-        r.Optimum = static_cast<int64_t>(i % 2);
+        const survey::TRow r = SyntheticRow(i);
         ++lSummary.Count;
         aCallbacks.Row(r);
     }

@@ -366,6 +366,7 @@ private Q_SLOTS:
     void userTextIsPlainInEveryLabel();
     void rowsNeedNoTemporaryFile();
     void stopThenStartGoesOnFromTheKeptWork();
+    void checkpointNamedByTheUserIsTheOneUsed();
     void failedSurveyEndsTheProgressLine();
     void commandLine_data();
     void commandLine();
@@ -1603,6 +1604,30 @@ void TSurveyWindowTest::stopThenStartGoesOnFromTheKeptWork() {
         QCOMPARE(f.Window.Sink()->Rows(), lWhole.Count);
         QCOMPARE(f.Window.Sink()->Charts().Rows(), lWhole.Count);
     }
+}
+
+void TSurveyWindowTest::checkpointNamedByTheUserIsTheOneUsed() {
+    // --checkpoint FILE: the survey keeps its work there, not in the cache
+    // folder, and the file stays after the survey ends.
+    TTempDir lDir;
+    TRangeSpec lSpec;
+    lSpec.Range.Kind = survey::TRange::TKind::Count;
+    lSpec.Range.Count = 2000;
+    lSpec.Range.Checkpoint = lDir.File("mine.checkpoint");
+    std::filesystem::create_directory(lDir.File("cache"));
+    TSurveySink lSink(10);
+    TSurveyProgress lProgress;
+    const TSurveyOutcome lOutcome = RunSurvey(LibrarySurvey(), lSpec, lSink, lProgress, {}, lDir.File("cache"));
+    QVERIFY2(!lOutcome.Failed, lOutcome.Error.c_str());
+    QVERIFY(std::filesystem::is_regular_file(lDir.File("mine.checkpoint")));
+    QVERIFY(std::filesystem::is_empty(lDir.File("cache")));
+    // A damaged file of the user's is an error, never removed.
+    std::filesystem::resize_file(lDir.File("mine.checkpoint"), 10);
+    TSurveySink lAgain(10);
+    const TSurveyOutcome lRefused = RunSurvey(LibrarySurvey(), lSpec, lAgain, lProgress, {}, lDir.File("cache"));
+    QVERIFY(lRefused.Failed);
+    QVERIFY2(QString::fromStdString(lRefused.Error).contains(QStringLiteral("mine.checkpoint")), lRefused.Error.c_str());
+    QCOMPARE(std::filesystem::file_size(lDir.File("mine.checkpoint")), 10u);
 }
 
 void TSurveyWindowTest::failedSurveyEndsTheProgressLine() {
