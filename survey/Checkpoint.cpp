@@ -13,9 +13,10 @@ namespace {
 
 constexpr std::string_view kMagic{"QUILLOMAR-CKPT\x01\n", 16};
 constexpr uint32_t kVersion = 1;
-// A chunk's record is a few kilobytes; this bounds what a file may make us read.
+// A chunk's record is a few kilobytes; this bounds what a file may make us
+// read. The primes below 10^14 make some 380,000 chunks, about 0.5 GB.
 constexpr uint64_t kBytesPerChunk = 64 * 1024;
-constexpr uint64_t kMaxBytes = uint64_t{256} << 20;
+constexpr uint64_t kMaxBytes = uint64_t{1} << 30;
 
 [[noreturn]] void Fail(const std::string& aPath, const std::string& aWhat) {
     throw ECheckpoint("checkpoint " + aPath + ": " + aWhat);
