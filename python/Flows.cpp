@@ -64,7 +64,7 @@ std::vector<int64_t> SiblingsAt(const std::vector<T>& aValues, uint64_t aIndex, 
     // A later step places aIndex … 0 as aIndex's own step does exactly when
     // its state before aIndex lies in [1 - m, 0], m being the least positive
     // state of aIndex's step (no bound when it has none).
-    survey::TWalker<T> lWalker(aValues.data(), aIndex, survey::kNoBound, aStop);
+    survey::TWalker<T> lWalker(aValues, aIndex, survey::kNoBound, aStop);
     survey::TTail lTail;
     if (!lWalker.Step(aIndex, lTail)) return lOut;
     const int64_t lLow = lTail.MinPositive == survey::kInfinity ? survey::kNoState : 1 - lTail.MinPositive;

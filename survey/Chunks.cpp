@@ -164,7 +164,7 @@ std::optional<TChunkRecord> StepChunk(const TValues& aValues, const TPlan& aPlan
     // The walks of the states the steps above enter the chunk with: found
     // by walking the guard's steps down to b - 1, over a cache warmed by the
     // chunk's top steps.
-    TWalker<int64_t> lWalker(w.data(), RelativeBound(a, e), b - 1 - a, aStop);
+    TWalker<int64_t> lWalker(w, RelativeBound(a, e), b - 1 - a, aStop);
     TTail t;
     for (uint64_t i = std::max(lLow, b > kWarm ? b - kWarm : 0); i < b; ++i) {
         if (!lWalker.Step(i - a, t)) return std::nullopt;
@@ -190,7 +190,7 @@ TTailInfo WalkThrough(const TValues& aValues, const TPlan& aPlan, uint64_t k, in
     const uint64_t a = aPlan.First(k), b = aPlan.End(k);
     std::vector<int64_t> w;
     aValues.Fetch(a, b, w);
-    TWalker<int64_t> lWalker(w.data(), RelativeBound(a, b), kNoBound, {});
+    TWalker<int64_t> lWalker(w, RelativeBound(a, b), kNoBound, {});
     TTail t;
     lWalker.Step(b - 1 - a, t, aState);
     return Info(t, a == 0);
@@ -305,7 +305,7 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
             lRecord(i, t);
         }
     } else {
-        TWalker<int64_t> lWalker(w.data(), RelativeBound(a, b), kNoBound, aStop);
+        TWalker<int64_t> lWalker(w, RelativeBound(a, b), kNoBound, aStop);
         TTail t;
         for (uint64_t i = lLow; i < b; ++i) {
             if (!lWalker.Step(i - a, t)) return std::nullopt;

@@ -10,11 +10,14 @@
 // the window walks on to index 0 without the cache: exact, only slower.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -49,10 +52,18 @@ public:
     static constexpr uint64_t kSlots = kWindow / kStride;
     static constexpr unsigned kWays = 16;      // states kept per index
 
-    // aValues outlive the walker. aBound, aMark: the indexes whose states
-    // TTail::AtBound and TTail::AtMark report (kNoBound: none).
-    TWalker(const T* aValues, uint64_t aBound, uint64_t aMark, std::stop_token aStop)
-        : fValues(aValues), fBound(aBound), fMark(aMark), fStop(std::move(aStop)), fRing(kSlots), fPath(kWindow + 1) {}
+    // aValues outlive the walker; steps are of its indexes. aBound, aMark:
+    // the indexes whose states TTail::AtBound and TTail::AtMark report
+    // (kNoBound: none). A short list gets a cache of its own size: a walker
+    // costs what its values need, not the whole window.
+    TWalker(std::span<const T> aValues, uint64_t aBound, uint64_t aMark, std::stop_token aStop)
+        : fValues(aValues.data()),
+          fBound(aBound),
+          fMark(aMark),
+          fStop(std::move(aStop)),
+          fSlotMask(std::bit_ceil(std::min<uint64_t>(kSlots, aValues.size() / kStride + 1)) - 1),
+          fRing(fSlotMask + 1),
+          fPath(std::min<uint64_t>(kWindow, aValues.size()) + 1) {}
 
     // The step of index aIndex, from state aStart (0 for the step's own
     // start) down to index 0. False when a stop came during a long walk
@@ -66,7 +77,7 @@ public:
         TTail lTail;
         bool lFound = false;
         for (;;) {
-            TSlot& s = fRing[(k / kStride) & (kSlots - 1)];
+            TSlot& s = fRing[(k / kStride) & fSlotMask];
             if (k % kStride == 0 && s.K == k) {
                 const int w = Find(s, d);
                 if (w >= 0) {
@@ -190,7 +201,7 @@ private:
     // Keeps the outcome of state d before index k; when the index's states
     // are full, replaces one not met since the hand last passed (a clock).
     void Keep(uint64_t k, int64_t d, const TTail& aTail) {
-        TSlot& s = fRing[(k / kStride) & (kSlots - 1)];
+        TSlot& s = fRing[(k / kStride) & fSlotMask];
         if (s.K != k) {
             s.K = k;
             s.Used = 0;
@@ -218,6 +229,7 @@ private:
     uint64_t fBound;
     uint64_t fMark;
     std::stop_token fStop;
+    uint64_t fSlotMask;  // slots - 1, a power of two less one
     std::vector<TSlot> fRing;
     std::vector<int64_t> fPath;
     uint64_t fOutsideWindow = 0;
