@@ -95,7 +95,6 @@ private:
         }
         SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
         fStatus.RowsTotal = s.Total;
-        const uint64_t K = fPlan.Chunks();
         fLastSave = TClock::now();
         fPool.emplace(*fValues, fPlan, static_cast<bool>(fCallbacks.Row), fThreads);
 
@@ -103,12 +102,7 @@ private:
         fStatus.Phase = TStatus::TPhase::Join;
         Report(true);
         uint64_t lUnforeseen = 0;
-        {
-            std::vector<TChunkRecord> lRecords;
-            lRecords.reserve(K);
-            for (auto& r : fCheckpoint.Records) lRecords.push_back(*r);
-            fBoundaries = survey::Join(*fValues, fPlan, lRecords, lUnforeseen, fStop);
-        }
+        fBoundaries = JoinRecords(*fValues, lUnforeseen, fStop);
         if (fStop.stop_requested()) return Stopped(s);
         fPool->SetBoundaries(&fBoundaries);
 

@@ -107,7 +107,6 @@ private:
         SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
         const uint64_t n = fValues->Size();
         fStatus.RowsTotal = s.Total;
-        const uint64_t K = fPlan.Chunks();
         fLastSave = TClock::now();
         fRowIndexes = s.Total;
 
@@ -115,13 +114,8 @@ private:
         fStatus.Phase = TStatus::TPhase::Join;
         Report(true);
         uint64_t lUnforeseen = 0;
-        std::vector<TChunkRecord> lRecords;
-        lRecords.reserve(K);
-        for (auto& r : fCheckpoint.Records) lRecords.push_back(*r);
-        fBoundaries = Join(*fValues, fPlan, lRecords, lUnforeseen, fStop);
+        fBoundaries = JoinRecords(*fValues, lUnforeseen, fStop);
         if (fStop.stop_requested()) return Stopped(s);
-        lRecords.clear();
-        lRecords.shrink_to_fit();
         if (n >= 1) fValues->Fetch(0, std::min<uint64_t>(n, OptimumBound() + 1), fSmallest);
         if (fCallbacks.RowSource) {
             fCallbacks.RowSource(std::make_shared<TEngineRowSource>(fValues, fPlan, fBoundaries, fSmallest, fThreads));

@@ -51,6 +51,14 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fRowChunkEnd = s.Total == 0 ? 0 : fPlan.ChunkOf(fLastRow) + 1;
 }
 
+std::vector<TBoundary> TSurveySetup::JoinRecords(const TValues& aValues, uint64_t& aUnforeseen,
+                                                 std::stop_token aStop) {
+    std::vector<TChunkRecord> lRecords;
+    lRecords.reserve(fCheckpoint.Records.size());
+    for (auto& r : fCheckpoint.Records) lRecords.push_back(*r);
+    return Join(aValues, fPlan, lRecords, aUnforeseen, std::move(aStop));
+}
+
 uint64_t TSurveySetup::ResumeRows(TTally& aTally, uint64_t& aIndexesDone) {
     if (fCheckpoint.RowChunks <= fRowChunkFirst) {
         fCheckpoint.RowChunks = fRowChunkFirst;

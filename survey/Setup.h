@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
+#include <vector>
 
 #include "Checkpoint.h"
 #include "Chunks.h"
@@ -26,6 +28,10 @@ protected:
     // handed out (aRowsStreamed false). Sets s.Total, s.HasOptimum and
     // s.SiblingsThrough.
     void SetUp(const TRange& aRange, const TValues& aValues, bool aRowsStreamed, TSummary& s);
+
+    // The boundaries from the records of every chunk (all done), as Join
+    // gives them; the records' memory goes. Empty when a stop came.
+    std::vector<TBoundary> JoinRecords(const TValues& aValues, uint64_t& aUnforeseen, std::stop_token aStop);
 
     // The first chunk whose rows are still to be made: after the chunks the
     // checkpoint has the rows of (their tally into aTally, their indexes
