@@ -58,7 +58,7 @@ uint64_t RunRows(const TRowsJob& aJob, const std::function<void(TChunkRows&&)>& 
         std::unique_lock lLock(lMutex);
         while (lConsumed < aJob.ChunkEnd && !lError && !lOwnError) {
             lChanged.wait_for(lLock, std::chrono::milliseconds(100),
-                              [&] { return lReady.count(lConsumed) != 0 || lRunning == 0 || lError; });
+                              [&] { return lReady.count(lConsumed) != 0 || lRunning == 0 || lError || aStop.stop_requested(); });
             while (lReady.count(lConsumed) != 0 && !lOwnError) {
                 TChunkRows lRows = std::move(lReady[lConsumed]);
                 lReady.erase(lConsumed);
@@ -72,7 +72,9 @@ uint64_t RunRows(const TRowsJob& aJob, const std::function<void(TChunkRows&&)>& 
                 }
                 lLock.lock();
             }
-            if (lOwnError || (lRunning == 0 && lReady.count(lConsumed) == 0)) break;
+            // A stop ends the hand-out at the first chunk not done: a worker
+            // stopped in it never delivers it, while another may wait for room.
+            if (lOwnError || (lReady.count(lConsumed) == 0 && (lRunning == 0 || aStop.stop_requested()))) break;
             lLock.unlock();
             try {
                 if (aTick) aTick();
