@@ -63,7 +63,7 @@ public:
         return lEnd == lJob.ChunkEnd;
     }
 
-    int64_t IndexOf(int64_t aValue) const override { return fValues->IndexOf(aValue); }
+    int64_t IndexOf(int64_t aValue) const override { return fValues->IndexOf(aValue, 1); }
 
 private:
     std::shared_ptr<const TValues> fValues;

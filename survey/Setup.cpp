@@ -19,7 +19,7 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fFirstRow = std::max<uint64_t>(1, aRange.FirstRow);
     fLastRow = std::min(aRange.LastRow, n >= 1 ? n - 1 : 0);
     if (aRange.At) {
-        const int64_t lIndex = aValues.IndexOf(*aRange.At);
+        const int64_t lIndex = aValues.IndexOf(*aRange.At, 1);
         if (lIndex < 1) {
             throw ENotInRange("survey: " + std::to_string(*aRange.At) + " is not one of the analysed values of " +
                               RangeName(aRange));

@@ -153,7 +153,8 @@ public:
     // came.
     virtual bool Rows(uint64_t aFirst, uint64_t aLast, const std::function<void(const TRow&)>& aRow,
                       std::stop_token aStop, unsigned aThreads = 0) const = 0;
-    // The index of a value, or -1 when it is not one of the survey's.
+    // The index of the first row of a value, or -1 when no row has it (the
+    // value at index 0 has none).
     virtual int64_t IndexOf(int64_t aValue) const = 0;
 };
 

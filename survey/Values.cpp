@@ -36,8 +36,9 @@ public:
     }
     bool FirstPrimes() const override { return fFirstPrimes; }
     uint64_t Fingerprint() const override { return fFingerprint; }
-    int64_t IndexOf(int64_t aValue) const override {
-        const auto lIt = std::find(fList.begin(), fList.end(), aValue);
+    int64_t IndexOf(int64_t aValue, uint64_t aFrom) const override {
+        if (aFrom >= fList.size()) return -1;
+        const auto lIt = std::find(fList.begin() + static_cast<std::ptrdiff_t>(aFrom), fList.end(), aValue);
         return lIt == fList.end() ? -1 : lIt - fList.begin();
     }
 
@@ -60,8 +61,9 @@ public:
     }
     bool FirstPrimes() const override { return false; }
     uint64_t Fingerprint() const override { return fFingerprint; }
-    int64_t IndexOf(int64_t aValue) const override {
-        const auto lIt = std::find(fValues.begin(), fValues.end(), aValue);
+    int64_t IndexOf(int64_t aValue, uint64_t aFrom) const override {
+        if (aFrom >= fValues.size()) return -1;
+        const auto lIt = std::find(fValues.begin() + static_cast<std::ptrdiff_t>(aFrom), fValues.end(), aValue);
         return lIt == fValues.end() ? -1 : lIt - fValues.begin();
     }
 
@@ -101,13 +103,13 @@ public:
         }
     }
 
-    int64_t IndexOf(int64_t aValue) const override {
+    int64_t IndexOf(int64_t aValue, uint64_t aFrom) const override {
         if (aValue < 2 || static_cast<uint64_t>(aValue) >= fBelow) return -1;
         const auto v = static_cast<uint64_t>(aValue);
         const uint64_t lBlock = v / fWidth;
         if (lBlock >= fStart.size()) return -1;
         const uint64_t lBelowV = fStart[lBlock] + (v > lBlock * fWidth ? primesieve::count_primes(lBlock * fWidth, v - 1) : 0);
-        if (primesieve::count_primes(v, v) != 1 || lBelowV >= fSize) return -1;
+        if (primesieve::count_primes(v, v) != 1 || lBelowV >= fSize || lBelowV < aFrom) return -1;
         return static_cast<int64_t>(lBelowV);
     }
 

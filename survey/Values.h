@@ -25,9 +25,9 @@ public:
     virtual bool FirstPrimes() const = 0;
     // Identifies the values for a checkpoint: same kind, same bound, same list.
     virtual uint64_t Fingerprint() const = 0;
-    // The index of aValue, or -1 when it is not one of the values (the first
-    // one when it occurs more than once).
-    virtual int64_t IndexOf(int64_t aValue) const = 0;
+    // The first index at or after aFrom holding aValue, or -1 when there is
+    // none.
+    virtual int64_t IndexOf(int64_t aValue, uint64_t aFrom) const = 0;
 };
 
 // Values held in memory, as they are (tests, other front ends).

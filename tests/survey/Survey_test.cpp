@@ -619,12 +619,24 @@ TEST(Survey, StopBeforeTheStartGivesNoRows) {
     }
 }
 
-TEST(Survey, IndexOfAPrime) {
-    auto lValues = survey::MakeValues(BelowRange(1000), 1, {}, {});
+// The first index at or after a given one that holds a value, in the primes
+// and in a list that repeats values.
+TEST(Survey, IndexOfAValue) {
+    auto lPrimes = survey::MakeValues(BelowRange(1000), 1, {}, {});
+    auto lList = survey::MakeVectorValues({5, 3, 5, -7, 3});
     const struct {
-        int64_t Value, Index;
-    } kCases[] = {{2, 0}, {3, 1}, {997, 167}, {4, -1}, {1, -1}, {-3, -1}, {1009, -1}, {1000, -1}};
-    for (const auto& c : kCases) EXPECT_EQ(lValues->IndexOf(c.Value), c.Index) << c.Value;
+        const survey::TValues& Values;
+        int64_t Value;
+        uint64_t From;
+        int64_t Index;
+    } kCases[] = {{*lPrimes, 2, 0, 0},    {*lPrimes, 2, 1, -1},    {*lPrimes, 3, 1, 1},     {*lPrimes, 997, 0, 167},
+                  {*lPrimes, 997, 167, 167}, {*lPrimes, 997, 168, -1}, {*lPrimes, 4, 0, -1},  {*lPrimes, 1, 0, -1},
+                  {*lPrimes, -3, 0, -1},  {*lPrimes, 1009, 0, -1}, {*lPrimes, 1000, 0, -1}, {*lList, 5, 0, 0},
+                  {*lList, 5, 1, 2},      {*lList, 3, 2, 4},       {*lList, -7, 0, 3},      {*lList, 9, 0, -1},
+                  {*lList, 3, 5, -1},     {*lList, 3, 99, -1}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(c.Values.IndexOf(c.Value, c.From), c.Index) << c.Value << " from " << c.From;
+    }
 }
 
 }  // namespace
@@ -679,6 +691,16 @@ TEST(Survey, AtGivesTheRowOfOnePrime) {
         lRange.At = lValue;
         EXPECT_THROW(survey::Survey(lRange, {}), survey::ENotInRange) << lValue;
     }
+    // In a list, the first row of a value: the entry at index 0 has no row,
+    // the same value later has.
+    const std::vector<int32_t> kList = {7, 3, 5, 7, 11, 7};
+    const TResult lListed = Surveyed(ListRange(kList));
+    TRange lRange = ListRange(kList);
+    lRange.At = 7;
+    const TResult r = Surveyed(lRange);
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0], lListed.Rows[2]);
+    EXPECT_EQ(r.Rows[0].Index, 3u);
 }
 
 }  // namespace

@@ -801,7 +801,7 @@ void TSurveyWindowTest::rowPagesComputeTheSurveysRows() {
     // Pages read back from a survey's row source equal the rows the survey
     // gave, across the stretches cached and the chunks computed again, in a
     // list that goes down and up as in the first primes.
-    const std::vector<int32_t> lShuffled = {10, 3, 4, 3, 7, 2, 11, 3};
+    const std::vector<int32_t> lShuffled = {10, 3, 4, 3, 7, 2, 11, 10, 3};
     for (const bool lList : {false, true}) {
         survey::TRange lRange;
         if (lList) {
@@ -835,10 +835,12 @@ void TSurveyWindowTest::rowPagesComputeTheSurveysRows() {
         QVERIFY(lPages.Read(n, 5).empty());
         QCOMPARE(lPages.Read(n - 1, UINT64_MAX).size(), size_t(1));
         if (lList) {
-            // The first row of a value; the entry at index 0 has none.
+            // The first row of a value; the entry at index 0 has none, the
+            // same value later has one.
             QCOMPARE(lPages.Find(3), std::optional<uint64_t>(0));
             QCOMPARE(lPages.Find(7), std::optional<uint64_t>(3));
-            QCOMPARE(lPages.Find(10), std::optional<uint64_t>());
+            QCOMPARE(lPages.Find(10), std::optional<uint64_t>(6));
+            QCOMPARE(lPages.Find(12), std::optional<uint64_t>());
             QCOMPARE(lPages.Find(5), std::optional<uint64_t>());
         } else {
             QCOMPARE(lPages.Find(lRows[12345].Prime), std::optional<uint64_t>(12345));
