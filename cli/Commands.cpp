@@ -68,7 +68,8 @@ std::string SurveySynopsis() { return "(--count COUNT | --below NUMBER | --from 
 std::string SurveyOptionsText() {
     return "survey options:\n" + survey::SurveyOptionsUsage() +
            "  --csv FILE                    write one row per prime to FILE (- for standard output)\n"
-           "  --json                        print the summary as one JSON object\n";
+           "  --json                        print the summary as one JSON object\n"
+           "  --progress-every SECONDS      a progress line of its own on standard error every SECONDS\n";
 }
 
 std::string UsageText() {
@@ -132,6 +133,10 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     auto* lCsv = lSurvey->add_option("--csv", lOptions.CsvFile, "Write one row per prime to FILE (- for standard output)")
                      ->type_name("FILE");
     lSurvey->add_flag("--json", lOptions.Json, "Print the summary as one JSON object");
+    std::string lProgressEvery;
+    auto* lProgress = lSurvey->add_option("--progress-every", lProgressEvery,
+                                          "A progress line of its own on standard error every SECONDS")
+                          ->type_name("SECONDS");
 
     auto* lPartition = lApp.add_subcommand("partition", "The greedy pans and an optimal split of the primes up to PRIME");
     std::string lPrime;
@@ -192,6 +197,7 @@ TOptions ParseOptions(int argc, const char* const* argv) {
             if (lCsv->count() > 0 && lOptions.CsvFile.empty()) {
                 throw TUsageError("FILE of --csv must be a file name or -, not \"\"");
             }
+            if (lProgress->count() > 0) lOptions.ProgressEvery = survey::ParseSeconds(lProgressEvery, "SECONDS");
             break;
         }
         case TOptions::TCommand::Partition:

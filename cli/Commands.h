@@ -22,6 +22,7 @@ struct TOptions {
     survey::TSurveyOptions Survey;  // survey: the range and how the survey runs
     std::string CsvFile;      // survey --csv FILE: "-" is standard output, empty none
     bool Json = false;        // survey --json
+    double ProgressEvery = 0; // survey --progress-every SECONDS: 0 none
     uint64_t Prime = 0;       // partition PRIME
     std::string HelpText;     // the text for --help or --version
 };

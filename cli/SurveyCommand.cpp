@@ -21,11 +21,14 @@ namespace quillomar::cli {
 
 namespace {
 
-// The survey's progress, redrawn on a terminal at most ten times a second:
-// the phase, the share of the work, the time left and the rows final.
+// The survey's progress: the phase, the share of the work, the time left
+// and the rows final. Redrawn in place on a terminal at most ten times a
+// second, or, given an interval, written as a line of its own at most once
+// an interval (for a log, or rank 0's standard error under mpirun).
 class TProgressLine {
 public:
-    TProgressLine(std::FILE* aOut, std::string aWhat) : fOut(aOut), fWhat(std::move(aWhat)) {}
+    TProgressLine(std::FILE* aOut, std::string aWhat, double aEvery = 0)
+        : fOut(aOut), fWhat(std::move(aWhat)), fEvery(aEvery) {}
     ~TProgressLine() { End(); }
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;
@@ -33,7 +36,9 @@ public:
     void Show(const survey::TStatus& aStatus) {
         if (!fOut) return;
         const auto lNow = std::chrono::steady_clock::now();
-        if (fShown && lNow - fLast < std::chrono::milliseconds(100)) return;
+        const std::chrono::duration<double> lInterval(fEvery > 0 ? fEvery : 0.1);
+        if (fStarted && lNow - fLast < lInterval) return;
+        fStarted = true;
         fLast = lNow;
         static const char* const kPhases[] = {"counting the primes", "first pass", "join", "rows", "done"};
         std::string lLeft;
@@ -49,11 +54,12 @@ public:
             }
             lLeft = lTime;
         }
-        std::fprintf(fOut, "\r\x1b[Ksurvey of %s: %s, %.0f%% of the work%s, %llu of %llu rows final", fWhat.c_str(),
-                     kPhases[static_cast<int>(aStatus.Phase)], 100.0 * aStatus.Fraction, lLeft.c_str(),
-                     static_cast<unsigned long long>(aStatus.RowsFinal), static_cast<unsigned long long>(aStatus.RowsTotal));
+        std::fprintf(fOut, "%ssurvey of %s: %s, %.0f%% of the work%s, %llu of %llu rows final%s",
+                     fEvery > 0 ? "" : "\r\x1b[K", fWhat.c_str(), kPhases[static_cast<int>(aStatus.Phase)],
+                     100.0 * aStatus.Fraction, lLeft.c_str(), static_cast<unsigned long long>(aStatus.RowsFinal),
+                     static_cast<unsigned long long>(aStatus.RowsTotal), fEvery > 0 ? "\n" : "");
         std::fflush(fOut);
-        fShown = true;
+        fShown = fEvery <= 0;
     }
     void End() {
         if (!fShown) return;
@@ -65,7 +71,9 @@ public:
 private:
     std::FILE* fOut;
     std::string fWhat;
-    bool fShown = false;
+    double fEvery;        // seconds between lines of their own; 0: redrawn
+    bool fShown = false;  // a redrawn line stands on the terminal
+    bool fStarted = false;
     std::chrono::steady_clock::time_point fLast{};
 };
 
@@ -220,8 +228,9 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     // the rows on a terminal stand for the progress line.
     const bool lRowsOut = lCsv && lCsv->IsStandardOutput();
     std::FILE* lSummaryOut = lRowsOut ? stderr : stdout;
-    const bool lProgressShown = ::isatty(STDERR_FILENO) == 1 && !(lRowsOut && ::isatty(STDOUT_FILENO) == 1);
-    TProgressLine lProgress(lProgressShown ? stderr : nullptr, Printable(lRangeText));
+    const bool lProgressShown = aOptions.ProgressEvery > 0 ||
+                                (::isatty(STDERR_FILENO) == 1 && !(lRowsOut && ::isatty(STDOUT_FILENO) == 1));
+    TProgressLine lProgress(lProgressShown ? stderr : nullptr, Printable(lRangeText), aOptions.ProgressEvery);
 
     std::exception_ptr lWriteError;
     survey::TCallbacks lCallbacks;

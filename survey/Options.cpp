@@ -11,8 +11,8 @@ namespace {
 
 // Worker threads beyond any machine's cores.
 constexpr uint64_t kMostThreads = 4096;
-// The longest time between checkpoints: a year.
-constexpr double kMostSecondsBetweenCheckpoints = 365.0 * 24 * 3600;
+// The longest time an option may give: a year.
+constexpr double kMostSeconds = 365.0 * 24 * 3600;
 
 std::string Quoted(std::string_view aText) { return "\"" + std::string(aText) + "\""; }
 
@@ -50,22 +50,7 @@ void ApplyCheckpoint(TSurveyOptions& o, std::string_view v) {
     o.Range.Checkpoint = v;
 }
 
-void ApplyCheckpointEvery(TSurveyOptions& o, std::string_view v) {
-    // Digits, optionally a point and more digits: 10, 0.5.
-    const std::string_view lRule = "a number of seconds above 0 and at most a year";
-    const size_t lPoint = v.find('.');
-    const std::string_view lWhole = v.substr(0, lPoint);
-    const std::string_view lFraction = lPoint == std::string_view::npos ? std::string_view() : v.substr(lPoint + 1);
-    auto lDigits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
-    if (!lDigits(lWhole) || (lPoint != std::string_view::npos && !lDigits(lFraction))) Refuse("SECONDS", lRule, v);
-    double lSeconds = 0;
-    const auto [lEnd, lError] = std::from_chars(v.data(), v.data() + v.size(), lSeconds);
-    if (lError != std::errc() || lEnd != v.data() + v.size() || !(lSeconds > 0) ||
-        lSeconds > kMostSecondsBetweenCheckpoints) {
-        Refuse("SECONDS", lRule, v);
-    }
-    o.Range.CheckpointEvery = lSeconds;
-}
+void ApplyCheckpointEvery(TSurveyOptions& o, std::string_view v) { o.Range.CheckpointEvery = ParseSeconds(v, "SECONDS"); }
 
 void ApplyRows(TSurveyOptions& o, std::string_view v) {
     // A:B, A: (to the last row) or :B (from the first).
@@ -110,6 +95,22 @@ uint64_t ParseWholeNumber(std::string_view aText, std::string_view aName, uint64
         Refuse(aName, "a whole number from " + std::to_string(aLeast) + " to " + std::to_string(aMost), aText);
     }
     return lValue;
+}
+
+double ParseSeconds(std::string_view aText, std::string_view aName) {
+    // Digits, optionally a point and more digits: 10, 0.5.
+    const std::string_view lRule = "a number of seconds above 0 and at most a year";
+    const size_t lPoint = aText.find('.');
+    const std::string_view lWhole = aText.substr(0, lPoint);
+    const std::string_view lFraction = lPoint == std::string_view::npos ? std::string_view() : aText.substr(lPoint + 1);
+    auto lDigits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
+    if (!lDigits(lWhole) || (lPoint != std::string_view::npos && !lDigits(lFraction))) Refuse(aName, lRule, aText);
+    double lSeconds = 0;
+    const auto [lEnd, lError] = std::from_chars(aText.data(), aText.data() + aText.size(), lSeconds);
+    if (lError != std::errc() || lEnd != aText.data() + aText.size() || !(lSeconds > 0) || lSeconds > kMostSeconds) {
+        Refuse(aName, lRule, aText);
+    }
+    return lSeconds;
 }
 
 std::span<const TSurveyOption> SurveyOptions() { return kOptions; }

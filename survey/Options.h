@@ -27,6 +27,10 @@ public:
 // `COUNT must be a whole number from 1 to 18446744073709551615, not "0"`.
 uint64_t ParseWholeNumber(std::string_view aText, std::string_view aName, uint64_t aLeast, uint64_t aMost);
 
+// A time as the options take it: digits, optionally a point and more digits,
+// above 0 and at most a year. EUsage naming aName.
+double ParseSeconds(std::string_view aText, std::string_view aName);
+
 // What the options gave.
 struct TSurveyOptions {
     // Kind, Count and Below from the range options; Threads, FirstRow,

@@ -38,6 +38,11 @@ survey --count 5 --count 6
 survey --count 5 extra
 survey --csv rows.csv
 survey --json
+survey --count 5 --progress-every
+survey --count 5 --progress-every 0
+survey --count 5 --progress-every -1
+survey --count 5 --progress-every 1e3
+survey --count 5 --progress-every 31536001
 partition
 partition 0
 partition -3
@@ -47,6 +52,16 @@ partition 18446744073709551616
 TABLE
 call survey --count ""
 check "usage empty COUNT status" 2 "$status"
+
+# --progress-every: plain lines of their own on standard error, the first at
+# once, though standard error is a file; the summary as without it.
+call survey --count 30000 --progress-every 0.000001 --json
+check "progress-every status" 0 "$status"
+check "progress-every lines" yes "$(grep -qE '^survey of the first 30000 primes: (counting the primes|first pass|join|rows), [0-9]+% of the work' err.txt && echo yes)"
+check "progress-every no escapes" "" "$(tr -d '\n' < err.txt | tr -d '[:print:]')"
+check "progress-every summary" yes "$(grep -q '^{"range":"the first 30000 primes"' out.txt && echo yes)"
+call survey --count 30000
+check "no progress on a file without it" "" "$(cat err.txt)"
 
 # A range that parses but needs more memory than a survey may take is
 # refused before anything is generated.

@@ -50,6 +50,10 @@ TABLE
     mpi -n "$MODE" "$MPI" --count 20000 --csv - > many.csv 2> many.err
     check "rows on standard output" yes "$(cmp -s one.csv many.csv && echo yes)"
     check "summary on standard error" "$(no_time one.err)" "$(no_time many.err)"
+    # Progress lines of their own, though rank 0's standard error is a pipe.
+    mpi -n "$MODE" "$MPI" --count 30000 --progress-every 0.000001 > many.txt 2> many.err
+    check "progress-every status" 0 "$?"
+    check "progress-every lines" yes "$(grep -qE '^survey of the first 30000 primes: [a-z ]+, [0-9]+% of the work' many.err && echo yes)"
     finish
     exit
 fi
