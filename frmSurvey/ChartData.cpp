@@ -51,6 +51,12 @@ double EqualsScale(int64_t aPrime) noexcept {
 }
 
 void TBucket::Add(const survey::TRow& aRow, uint64_t aThrough) {
+    double lShare = 0;
+    const bool lShared = SiblingShare(aRow, aThrough, lShare);
+    Add(aRow, EqualsScale(aRow.Prime), lShared, lShare);
+}
+
+void TBucket::Add(const survey::TRow& aRow, double aScale, bool aShared, double aShare) {
     if (Rows == 0) {
         FirstIndex = aRow.Index;
         FirstPrime = aRow.Prime;
@@ -62,11 +68,11 @@ void TBucket::Add(const survey::TRow& aRow, uint64_t aThrough) {
     EqualsMin = std::min(EqualsMin, aRow.Equals);
     EqualsMax = std::max(EqualsMax, aRow.Equals);
     EqualsSum += static_cast<double>(aRow.Equals);
-    ScaleSum += EqualsScale(aRow.Prime);
-    if (double lShare = 0; SiblingShare(aRow, aThrough, lShare)) {
+    ScaleSum += aScale;
+    if (aShared) {
         ++Shared;
-        ShareSum += lShare;
-        ShareMax = std::max(ShareMax, lShare);
+        ShareSum += aShare;
+        ShareMax = std::max(ShareMax, aShare);
     }
     if (aRow.Optimum != survey::kNoOptimum) {
         ++WithOptimum;
@@ -127,7 +133,9 @@ void TChartData::Add(const survey::TRow& aRow) {
     } else {
         ++fSplitFar[lGroup][aRow.Difference];
     }
-    if (double lShare = 0; SiblingShare(aRow, fThrough, lShare)) {
+    double lShare = 0;
+    const bool lShared = SiblingShare(aRow, fThrough, lShare);
+    if (lShared) {
         ++fShared;
         ++fShareBins[static_cast<size_t>(ShareBin(lShare))];
     }
@@ -146,7 +154,7 @@ void TChartData::Add(const survey::TRow& aRow) {
         }
         fBuckets.emplace_back();
     }
-    fBuckets.back().Add(aRow, fThrough);
+    fBuckets.back().Add(aRow, lScale, lShared, lShare);
 }
 
 }  // namespace quillomar::surveywin

@@ -48,6 +48,10 @@ struct TBucket {
     uint64_t Misses = 0;      // of those, rows whose |difference| exceeds it
 
     void Add(const survey::TRow& aRow, uint64_t aThrough);
+    // The same with what the row's caller has computed already: aScale is
+    // EqualsScale(aRow.Prime); aShared whether the row has a sibling share,
+    // aShare that share.
+    void Add(const survey::TRow& aRow, double aScale, bool aShared, double aShare);
     void Merge(const TBucket& aNext);
 };
 
