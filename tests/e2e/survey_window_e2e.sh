@@ -182,20 +182,28 @@ settle() {
   done
   fail "the marker came back as '$got'"
 }
+# The survey's threads: its worker and the helpers the worker starts, which
+# take its name and come and go with the survey's phases.
 workers() { grep -lx 'survey-worker' /proc/"$APP_PID"/task/*/comm 2>/dev/null | wc -l; }
-# Waits until the survey's worker thread exists (1) or is gone (0).
+# Waits until the survey runs (1: a worker thread exists) or has ended (0).
 wait_worker() {
   local i
-  for i in $(seq 1200); do [ "$(workers)" -eq "$1" ] && return 0; sleep 0.05; done
+  for i in $(seq 1200); do
+    if [ "$1" -eq 0 ]; then [ "$(workers)" -eq 0 ] && return 0; else [ "$(workers)" -ge 1 ] && return 0; fi
+    sleep 0.05
+  done
   fail "the worker thread count stayed at $(workers), expected $1"
 }
-# Waits until the worker has used at least $1 clock ticks of CPU time.
+# The program's CPU time in clock ticks, over every thread it has had.
+cpu_ticks() { awk '{ print $14 + $15 }' /proc/"$APP_PID"/stat; }
+# Waits until the program has used $1 more clock ticks of CPU time (the
+# window idles meanwhile: the survey's work).
 wait_worker_cpu() {
-  local i tid
+  local i from
+  from=$(cpu_ticks)
   for i in $(seq 1200); do
-    tid=$(grep -lx 'survey-worker' /proc/"$APP_PID"/task/*/comm 2>/dev/null | head -1 | xargs -r dirname)
-    [ -n "$tid" ] || fail "no worker thread"
-    [ "$(awk '{ print $14 + $15 }' "$tid/stat")" -ge "$1" ] && return 0
+    [ "$(workers)" -ge 1 ] || fail "no worker thread"
+    [ "$(cpu_ticks)" -ge $((from + $1)) ] && return 0
     sleep 0.05
   done
   fail "the worker used no CPU time"
