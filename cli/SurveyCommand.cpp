@@ -59,21 +59,20 @@ public:
                      100.0 * aStatus.Fraction, lLeft.c_str(), static_cast<unsigned long long>(aStatus.RowsFinal),
                      static_cast<unsigned long long>(aStatus.RowsTotal), fEvery > 0 ? "\n" : "");
         std::fflush(fOut);
-        fShown = fEvery <= 0;
     }
     void End() {
-        if (!fShown) return;
+        // Only a redrawn line is wiped.
+        if (!fStarted || fEvery > 0) return;
         std::fputs("\r\x1b[K", fOut);
         std::fflush(fOut);
-        fShown = false;
+        fStarted = false;
     }
 
 private:
     std::FILE* fOut;
     std::string fWhat;
-    double fEvery;        // seconds between lines of their own; 0: redrawn
-    bool fShown = false;  // a redrawn line stands on the terminal
-    bool fStarted = false;
+    double fEvery;          // seconds between lines of their own; 0: redrawn
+    bool fStarted = false;  // a line was written (and, redrawn, stands there)
     std::chrono::steady_clock::time_point fLast{};
 };
 

@@ -15,7 +15,7 @@ constexpr size_t kBufferBytes = 1 << 20;
 }  // namespace
 
 TRowFeed RowsOf(std::shared_ptr<const TSurveySink> aSink) {
-    return [lSink = std::move(aSink)](const TRowVisitor& aVisit) { ForEachRow(*lSink, 0, lSink->Rows(), aVisit); };
+    return [lSink = std::move(aSink)](const TRowVisitor& aVisit) { lSink->ForEach(0, lSink->Rows(), aVisit); };
 }
 
 TCsvExport::TCsvExport(TRowFeed aSource, uint64_t aRows, std::string aPath,

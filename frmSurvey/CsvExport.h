@@ -17,7 +17,7 @@ namespace quillomar::surveywin {
 // The rows to write: calls aVisit for each in index order until it returns
 // false.
 using TRowFeed = std::function<void(const TRowVisitor& aVisit)>;
-// Every row a sink holds (see ForEachRow).
+// Every row a sink holds (see TSurveySink::ForEach).
 TRowFeed RowsOf(std::shared_ptr<const TSurveySink> aSink);
 
 struct TCsvOutcome {

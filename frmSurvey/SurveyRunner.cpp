@@ -107,6 +107,10 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
         // A checkpoint named on the command line is the user's: kept as it is.
         const bool lOwnCheckpoint = lRange.Checkpoint.empty() && !aCheckpointDirectory.empty();
         if (lOwnCheckpoint) lRange.Checkpoint = CheckpointFileOf(aCheckpointDirectory, lRange);
+        const auto lDropCheckpoint = [&] {
+            std::error_code lIgnored;
+            std::filesystem::remove(lRange.Checkpoint, lIgnored);
+        };
         try {
             lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
         } catch (const survey::ECheckpoint&) {
@@ -114,15 +118,11 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
             // cannot use is dropped, and the survey runs without one (from
             // the start, unless rows were shown already).
             if (!lOwnCheckpoint || lRowsBegun) throw;
-            std::error_code lIgnored;
-            std::filesystem::remove(lRange.Checkpoint, lIgnored);
+            lDropCheckpoint();
             lRange.Checkpoint.clear();
             lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
         }
-        if (lOwnCheckpoint && !lRange.Checkpoint.empty() && !lOutcome.Summary.Stopped) {
-            std::error_code lIgnored;
-            std::filesystem::remove(lRange.Checkpoint, lIgnored);
-        }
+        if (lOwnCheckpoint && !lRange.Checkpoint.empty() && !lOutcome.Summary.Stopped) lDropCheckpoint();
         aSink.Add(lBatch);
         lBatch.clear();
         aSink.SetFinalSiblingsThrough(lOutcome.Summary.SiblingsThrough);

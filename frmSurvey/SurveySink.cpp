@@ -1,5 +1,6 @@
 #include "SurveySink.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace quillomar::surveywin {
@@ -48,7 +49,7 @@ void TSurveySink::SetFinalSiblingsThrough(uint64_t aThrough) {
     }
     TChartData lCharts(fMaxBuckets);
     lCharts.SetSiblingsThrough(aThrough);
-    ForEachRow(*this, 0, Rows(), [&](const survey::TRow& aRow) {
+    ForEach(0, Rows(), [&](const survey::TRow& aRow) {
         lCharts.Add(aRow);
         return true;
     });
@@ -120,16 +121,12 @@ std::optional<uint64_t> TSurveySink::Find(int64_t aPrime) const {
 }
 
 void TSurveySink::ForEach(uint64_t aFirst, uint64_t aEnd, const TRowVisitor& aVisit) const {
-    fPages.ForEach(aFirst, aEnd, aVisit);
+    fPages.ForEach(aFirst, std::min(aEnd, Rows()), aVisit);
 }
 
 std::optional<int32_t> TSurveySink::FirstValue() const {
     std::lock_guard lLock(fMutex);
     return fFirstValue;
-}
-
-void ForEachRow(const TSurveySink& aSink, uint64_t aFirst, uint64_t aEnd, const TRowVisitor& aVisit) {
-    aSink.ForEach(aFirst, std::min(aEnd, aSink.Rows()), aVisit);
 }
 
 }  // namespace quillomar::surveywin

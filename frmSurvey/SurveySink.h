@@ -26,6 +26,9 @@ namespace quillomar::surveywin {
 // picture starts there. Empty when the range has none.
 std::optional<int32_t> FirstValue(const survey::TRange& aRange);
 
+// A row read back; returns false to stop.
+using TRowVisitor = std::function<bool(const survey::TRow&)>;
+
 class TSurveySink {
 public:
     // aPatternRows: K, the rows of the pattern picture.
@@ -54,8 +57,9 @@ public:
     // Positions aFirst … aFirst + aCount - 1 of them (0 is index 1), clipped.
     std::vector<survey::TRow> Read(uint64_t aFirst, uint64_t aCount) const;
     std::optional<uint64_t> Find(int64_t aPrime) const;
-    // Positions aFirst … aEnd - 1 in order, on every core (see ForEachRow).
-    void ForEach(uint64_t aFirst, uint64_t aEnd, const std::function<bool(const survey::TRow&)>& aVisit) const;
+    // Positions aFirst … aEnd - 1 (clipped to Rows()) in index order,
+    // computed again on every core.
+    void ForEach(uint64_t aFirst, uint64_t aEnd, const TRowVisitor& aVisit) const;
     // The entry at index 0, which no row carries.
     std::optional<int32_t> FirstValue() const;
 
@@ -74,9 +78,5 @@ private:
     std::optional<int32_t> fFirstValue;  // set by Begin, before the window reads it
 };
 
-// The rows of a survey read back in index order from position aFirst
-// (0 = index 1) to aEnd. aVisit returns false to stop.
-using TRowVisitor = std::function<bool(const survey::TRow&)>;
-void ForEachRow(const TSurveySink& aSink, uint64_t aFirst, uint64_t aEnd, const TRowVisitor& aVisit);
 
 }  // namespace quillomar::surveywin

@@ -169,7 +169,7 @@ struct TWindowFixture {
     // Every row the window holds.
     std::vector<survey::TRow> Rows() {
         std::vector<survey::TRow> lRows;
-        ForEachRow(*Window.Sink(), 0, Window.Sink()->Rows(), [&](const survey::TRow& r) {
+        Window.Sink()->ForEach(0, Window.Sink()->Rows(), [&](const survey::TRow& r) {
             lRows.push_back(r);
             return true;
         });
