@@ -14,6 +14,7 @@
 #include "ErrorPresenter.h"
 #include "ProcessStart.h"
 #include "ProgramStart.h"
+#include "Version.h"
 #include "frmMain.h"
 
 namespace {
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (lEarly.Version) {
-        std::printf("Quillomar %s\n", QUILLOMAR_VERSION);
+        std::puts(quillomar::VersionLine("Quillomar").c_str());
         return 0;
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication lApplication(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral(QUILLOMAR_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(quillomar::kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillomar"));
     // What is left once QApplication has taken out its own arguments.
     const TStartOptions lOptions = ParseStartOptions(ArgumentsAfterProgram(QCoreApplication::arguments()));

@@ -18,6 +18,7 @@
 #include "IntConvert.h"
 #include "Primes.h"
 #include "SurveyCommand.h"
+#include "Version.h"
 
 namespace quillomar::cli {
 
@@ -103,7 +104,7 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     TOptions lOptions;
     CLI::App lApp{"Prime balance analysis without the window", "quillomar-cli"};
     lApp.require_subcommand(0, 1);
-    lApp.set_version_flag("--version", std::string("quillomar-cli ") + QUILLOMAR_VERSION);
+    lApp.set_version_flag("--version", VersionLine("quillomar-cli"));
 
     auto* lRun = lApp.add_subcommand("run", "Create the report files here and analyse every prime of primes.txt");
     auto* lPrimes = lApp.add_subcommand("primes", "Write the first COUNT primes, ten to a line");

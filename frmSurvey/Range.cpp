@@ -36,7 +36,7 @@ bool ParseSize(const std::string& aText, int& aWidth, int& aHeight) {
 std::string UsageText() {
     return "usage: quillomar-survey [--count N | --below X | --from FILE] [OPTIONS] [--pattern K] [--axis AXIS]\n"
            "                        [--export DIR] [--size WxH]\n"
-           "       quillomar-survey --help\n" +
+           "       quillomar-survey --help | --version\n" +
            survey::SurveyOptionsUsage() +
            "  --pattern K                   rows of the pattern picture, 0 to 4000 (500)\n"
            "  --axis AXIS                   x axis of the charts over the range: index, prime or log (prime)\n"
@@ -45,6 +45,7 @@ std::string UsageText() {
            "  --size WxH                    size of the exported pictures in pixels, 200 to 10000 a side\n"
            "                                (1600x1000)\n"
            "  --help                        print this text and end\n"
+           "  --version                     print the version and end\n"
            "The window is in Polish, or in English when the system's language is English.\n";
 }
 
@@ -57,6 +58,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
         const std::string& lOption = aArguments[i];
         if (lOption == "--help" || lOption == "-h") {
             lLine.Help = true;
+            continue;
+        }
+        if (lOption == "--version") {
+            lLine.Version = true;
             continue;
         }
         const survey::TSurveyOption* lSurveyOption = survey::FindSurveyOption(lOption);
@@ -86,7 +91,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
             lLine.PatternRows = static_cast<int>(survey::ParseWholeNumber(lValue, "K", 0, kMaxPatternRows));
         }
     }
-    if (lLine.Help) return lLine;
+    if (lLine.Help || lLine.Version) return lLine;
     // Without --export the window may open with no range given.
     survey::CheckSurveyOptions(lSurvey, lLine.ExportDirectory.empty());
     if (lSurveyGiven) lLine.Range = lSurvey;

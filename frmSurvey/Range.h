@@ -36,6 +36,7 @@ enum class TXAxis { Index, Prime, LogPrime };
 
 struct TCommandLine {
     bool Help = false;
+    bool Version = false;             // --version
     std::optional<TRangeSpec> Range;  // the survey's options, when any was given
     std::string ExportDirectory;      // non-empty: export the charts and end
     int PatternRows = kDefaultPatternRows;

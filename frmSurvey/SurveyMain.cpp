@@ -18,6 +18,7 @@
 #include "Files.h"
 #include "Numbers.h"
 #include "Language.h"
+#include "Version.h"
 #include "frmSurvey.h"
 
 namespace quillomar::surveywin {
@@ -71,6 +72,10 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
         if (std::fputs(UsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
         return 0;
     }
+    if (lLine.Version) {
+        if (std::puts(VersionLine("quillomar-survey").c_str()) < 0 || std::fflush(stdout) != 0) return 1;
+        return 0;
+    }
     if (!lLine.ExportDirectory.empty()) {
         // No window: Qt's offscreen platform, whatever the environment says.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -92,7 +97,7 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
         return 1;
     }
     QApplication lApplication(aArgc, aArgv);
-    QApplication::setApplicationVersion(QStringLiteral(QUILLOMAR_VERSION));
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillomar-survey"));
     UseLanguage(SystemLanguage(), lApplication);
     TFormSurvey lWindow(aSurvey);

@@ -14,6 +14,7 @@
 #include "MpiSurvey.h"
 #include "ProcessStart.h"
 #include "Signals.h"
+#include "Version.h"
 #include "SurveyCommand.h"
 #include "Worker.h"
 
@@ -34,7 +35,7 @@ int RankZero(int argc, char** argv, mpi::TMpiSurvey& aRanks) {
     return cli::RunGuarded("quillomar-mpi", UsageText, [&] {
         std::vector<const char*> lArgs{argv[0], "survey"};
         if (argc == 2 && std::string_view(argv[1]) == "--version") {
-            std::printf("quillomar-mpi %s\n", QUILLOMAR_VERSION);
+            std::puts(VersionLine("quillomar-mpi").c_str());
             cli::FinishStandardOutput();
             return 0;
         }

@@ -16,6 +16,7 @@
 #include "Errors.h"
 #include "Source.h"
 #include "Survey.h"
+#include "Version.h"
 
 namespace py = pybind11;
 
@@ -210,7 +211,7 @@ PYBIND11_MODULE(_core, m) {
     using namespace quillomar::python;
     using TKind = survey::TRange::TKind;
     m.doc() = "The C++ part of the quillomar package; use the functions of quillomar itself.";
-    m.attr("__version__") = QUILLOMAR_VERSION;
+    m.attr("__version__") = std::string(kVersion);
     m.attr("PARTITION_LIMIT") = survey::kPartitionLimit;
     RegisterErrors();
 

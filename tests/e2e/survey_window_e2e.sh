@@ -69,7 +69,7 @@ cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$WORK/install.log"
 for f in bin/quillomar-survey share/applications/quillomar-survey.desktop \
          share/icons/hicolor/scalable/apps/quillomar-survey.svg share/icons/hicolor/48x48/apps/quillomar-survey.png \
          share/quillomar/translations/quillomar-survey_pl.qm share/quillomar/translations/quillomar-survey_en.qm \
-         share/man/man1/quillomar-survey.1; do
+         share/man/man1/quillomar-survey.1.gz; do
   [ -e "$PREFIX/$f" ] || fail "not installed: $f"
 done
 grep -q '^Exec=quillomar-survey$' "$PREFIX/share/applications/quillomar-survey.desktop" || fail "desktop entry without Exec=quillomar-survey"
@@ -84,7 +84,7 @@ unset DISPLAY WAYLAND_DISPLAY
 grep -q '^usage: quillomar-survey' "$WORK/help.txt" || fail "--help printed no usage"
 [ -s "$WORK/help.err" ] && fail "--help wrote to standard error: $(cat "$WORK/help.err")"
 # Every option of the usage is in the manual page.
-groff -man -Tascii "$PREFIX/share/man/man1/quillomar-survey.1" 2>/dev/null | col -b >"$WORK/man.txt"
+zcat "$PREFIX/share/man/man1/quillomar-survey.1.gz" | groff -man -Tascii 2>/dev/null | col -b >"$WORK/man.txt"
 for option in $(grep -o -- '--[a-z]*' "$WORK/help.txt" | sort -u); do
   grep -qF -- "$option" "$WORK/man.txt" || fail "the manual page lacks $option"
 done

@@ -1681,6 +1681,9 @@ void TSurveyWindowTest::commandLine_data() {
     QTest::newRow("help") << QStringList{"--help"} << "" << "" << kDefaultPatternRows << d << p << true;
     QTest::newRow("help among others") << QStringList{"--export", "d", "-h"} << "" << "d" << kDefaultPatternRows << d
                                        << p << true;
+    // --version ends the parse as --help does: no range needed.
+    QTest::newRow("version among others") << QStringList{"--export", "d", "--version"} << "" << "d"
+                                          << kDefaultPatternRows << d << p << false;
     QTest::newRow("zero") << QStringList{"--count", "0"} << "COUNT must be a whole number from 1" << "" << 0 << d << p
                           << false;
     QTest::newRow("negative") << QStringList{"--below", "-3"} << "NUMBER must be" << "" << 0 << d << p << false;
