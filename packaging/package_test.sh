@@ -2,12 +2,13 @@
 # The Debian packages from end to end, as a user's machine gets them:
 #
 #   - cpack makes them from the build tree;
-#   - lintian has nothing to say (but what the packages' overrides explain);
+#   - lintian finds no error and no warning;
 #   - their files (dpkg-deb -c) are those cmake --install --prefix /usr puts
 #     in place, each in one package only, and only quillomar-mpi needs MPI;
 #   - apt-get installs them; each program answers --version, the menu
 #     entries start their windows (under Xvfb, as from a desktop's menu),
-#     quillomar-cli surveys, /usr/bin/python3 imports quillomar from
+#     quillomar-cli surveys, quillomar-survey draws its charts on Qt's
+#     offscreen platform, /usr/bin/python3 imports quillomar from
 #     /usr/lib/python3/dist-packages;
 #   - apt-get purge removes them and leaves no file or folder of theirs.
 #
@@ -115,6 +116,13 @@ done
     fail "quillomar-cli survey exited with $?"
 grep -q '"analysed":999,' "$WORK/survey.json" || fail "quillomar-cli survey: $(cat "$WORK/survey.json")"
 "${CLEAN[@]}" man -w quillomar-cli | grep -qx /usr/share/man/man1/quillomar-cli.1.gz || fail "man does not find quillomar-cli(1)"
+# Qt's offscreen platform, its fonts and the translations as installed.
+"${CLEAN[@]}" quillomar-survey --count 1000 --export "$WORK/charts" --size 400x300 > "$WORK/export.log" 2>&1 ||
+    fail "quillomar-survey --export exited with $?: $(cat "$WORK/export.log")"
+for chart in differences pattern; do
+    [ "$(head -c 8 "$WORK/charts/$chart.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+        fail "quillomar-survey --export drew no $chart.png"
+done
 
 step "import quillomar"
 out=$(cd "$WORK/home" && "${CLEAN[@]}" /usr/bin/python3 -c \
@@ -129,7 +137,7 @@ for entry in quillomar quillomar-survey; do
     desktop=/usr/share/applications/$entry.desktop
     command=$(sed -n 's/^Exec=//p' "$desktop")
     class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
-    [ -n "$command" ] && [ -n "$class" ] || fail "$desktop has no Exec or no StartupWMClass"
+    if [ -z "$command" ] || [ -z "$class" ]; then fail "$desktop has no Exec or no StartupWMClass"; fi
     # shellcheck disable=SC2086 # the Exec line's words, as a menu splits them
     "${CLEAN[@]}" DISPLAY="$DISPLAY" $command > "$WORK/$entry.log" 2>&1 &
     APP_PID=$!
@@ -153,5 +161,6 @@ done
 left=$(while read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done < "$WORK/packaged"; true)
 [ -z "$left" ] || fail "left after the purge: $left"
 left=$(while read -r d; do [ -e "$d" ] && echo "$d"; done < "$WORK/new-folders"; true)
-[ -z "$left" ] || fail "folders left after the purge: $left $(find $left | head -20)"
+# shellcheck disable=SC2086 # one folder a line
+[ -z "$left" ] || fail "folders left after the purge: $(find $left | head -20)"
 echo "-- passed"
