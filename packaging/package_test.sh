@@ -54,7 +54,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "-- $*"; }
+step() { echo "-- $SECONDS s: $*"; }
 # The files (not folders) a package holds, as absolute paths.
 contents() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort; }
 folders() { dpkg-deb -c "$1" | awk '$1 ~ /^d/ { sub(/^\./, "", $6); sub(/\/$/, "", $6); if ($6 != "") print $6 }'; }
@@ -163,4 +163,4 @@ left=$(while read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done < "$WOR
 left=$(while read -r d; do [ -e "$d" ] && echo "$d"; done < "$WORK/new-folders"; true)
 # shellcheck disable=SC2086 # one folder a line
 [ -z "$left" ] || fail "folders left after the purge: $(find $left | head -20)"
-echo "-- passed"
+echo "-- $SECONDS s: passed"
