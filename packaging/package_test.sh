@@ -53,6 +53,9 @@ cleanup() {
     exit $status
 }
 trap cleanup EXIT
+# A stop (ctest's timeout, Ctrl-C) goes through the cleanup too.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "-- $SECONDS s: $*"; }
 # The files (not folders) a package holds, as absolute paths.
