@@ -53,7 +53,7 @@ cleanup() {
     exit $status
 }
 trap cleanup EXIT
-# A stop (ctest's timeout, Ctrl-C) goes through the cleanup too.
+# SIGTERM and Ctrl-C end the script through the cleanup too.
 trap 'exit 143' TERM
 trap 'exit 130' INT
 fail() { echo "FAIL: $*" >&2; exit 1; }
