@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libgtest-dev googletest
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libprimesieve-dev libcli11-dev
   qt6-l10n-tools qt6-translations-l10n
