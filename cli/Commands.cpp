@@ -198,6 +198,9 @@ TOptions ParseOptions(int argc, const char* const* argv) {
                 throw TUsageError("FILE of --csv must be a file name or -, not \"\"");
             }
             if (!lOptions.Survey.Columns.empty() && lOptions.CsvFile.empty()) throw TUsageError("--columns needs --csv");
+            if (lOptions.CsvFile == "-" && lOptions.Survey.Streams == "-") {
+                throw TUsageError("--csv and --streams cannot both write to standard output");
+            }
             if (lProgress->count() > 0) lOptions.ProgressEvery = survey::ParseSeconds(lProgressEvery, "SECONDS");
             break;
         }

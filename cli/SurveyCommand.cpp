@@ -263,7 +263,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     }
     // With the rows on standard output, the summary goes to standard error;
     // the rows on a terminal stand for the progress line.
-    const bool lRowsOut = lCsv && lCsv->IsStandardOutput();
+    const bool lRowsOut = (lCsv && lCsv->IsStandardOutput()) || (lStreams && lStreams->IsStandardOutput());
     std::FILE* lSummaryOut = lRowsOut ? stderr : stdout;
     const bool lProgressShown = aOptions.ProgressEvery > 0 ||
                                 (::isatty(STDERR_FILENO) == 1 && !(lRowsOut && ::isatty(STDOUT_FILENO) == 1));

@@ -430,11 +430,12 @@ TEST(Survey, SixtyFourBitValuesAgreeWithAPlainBalanceStep) {
     std::vector<survey::TRow> lExpected;
     std::vector<std::string> lFlows;
     for (uint64_t i = 1; i < n; ++i) {
-        int64_t d = 0;
+        int64_t d = 0, lLeast = survey::kNoLeastPositive;
         uint64_t lEquals = 0;
         std::string lPure;
         for (uint64_t k = i + 1; k-- > 0;) {
             const auto p = static_cast<int64_t>(lValues[k]);
+            if (d > 0 && (lLeast == survey::kNoLeastPositive || d < lLeast)) lLeast = d;
             lPure.insert(lPure.begin(), d <= 0 ? '^' : 'v');
             d = d <= 0 ? d + p : d - p;
             lEquals += d == 0 ? 1 : 0;
@@ -445,6 +446,7 @@ TEST(Survey, SixtyFourBitValuesAgreeWithAPlainBalanceStep) {
         r.Difference = d;
         r.Equals = lEquals;
         r.Two = lPure.front();
+        r.LeastPositive = lLeast;
         for (uint64_t k = 1; k < i; ++k) {
             if (lPure.starts_with(lFlows[k - 1])) ++lExpected[k - 1].Siblings;
         }
