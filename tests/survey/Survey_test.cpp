@@ -6,8 +6,11 @@
 // checkpoint to the rows and summary of one never stopped.
 #include "Survey.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <set>
@@ -509,6 +512,47 @@ TEST(Survey, StoppedAndResumedEqualsUninterrupted) {
             EXPECT_EQ(r.Summary.Total, 59'999u);
         }
     }
+}
+
+// A checkpoint of the first layout (its tally ends before the least positive
+// states and the sums of 1/log) still gives its first pass; its rows are
+// made again, so the summary has every field.
+TEST(Survey, ACheckpointOfTheFirstLayoutGivesItsFirstPassAndRowsAgain) {
+    test::TTempDir lDir;
+    TRange lRange = WithChunk(CountRange(20'000), 1000);
+    lRange.Checkpoint = lDir.Path() + "/c";
+    const TSummary lWhole = survey::Survey(lRange, {});
+    // Back to the first layout: version 1, the tally's last fields gone (an
+    // array of 64 counts, an empty map, two sums), length and checksum again.
+    std::ifstream lIn(lRange.Checkpoint, std::ios::binary);
+    std::vector<unsigned char> lBytes((std::istreambuf_iterator<char>(lIn)), std::istreambuf_iterator<char>());
+    lIn.close();
+    constexpr size_t kHead = 32, kTail = 64 * 8 + 8 + 2 * 8;
+    ASSERT_GT(lBytes.size(), kHead + 4 + kTail);
+    std::vector<unsigned char> lPayload(lBytes.begin() + kHead, lBytes.end() - kTail);
+    const uint32_t lVersion = 1;
+    std::memcpy(lPayload.data(), &lVersion, 4);
+    const uint64_t lLength = lPayload.size(), lSum = survey::Fnv1a(lPayload.data(), lPayload.size());
+    std::memcpy(lBytes.data() + 16, &lLength, 8);
+    std::memcpy(lBytes.data() + 24, &lSum, 8);
+    lBytes.resize(kHead);
+    lBytes.insert(lBytes.end(), lPayload.begin(), lPayload.end());
+    std::ofstream(lRange.Checkpoint, std::ios::binary).write(reinterpret_cast<const char*>(lBytes.data()),
+                                                            static_cast<std::streamsize>(lBytes.size()));
+    survey::TStatus lSteps;
+    survey::TCallbacks lCallbacks;
+    lCallbacks.Status = [&](const survey::TStatus& s) {
+        if (s.Phase == survey::TStatus::TPhase::Steps) lSteps = s;
+    };
+    const TSummary lResumed = survey::Survey(lRange, lCallbacks);
+    EXPECT_GE(lSteps.Fraction, 0.02);  // no step of the first pass walked again
+    EXPECT_EQ(lResumed.Count, lWhole.Count);
+    EXPECT_EQ(lResumed.DifferenceCounts, lWhole.DifferenceCounts);
+    EXPECT_EQ(lResumed.LeastPositiveCounts, lWhole.LeastPositiveCounts);
+    EXPECT_EQ((std::map<int64_t, uint64_t>{{2, 19'998}, {3, 1}}), lResumed.LeastPositiveCounts);
+    EXPECT_DOUBLE_EQ(lResumed.NormalisedEquals, lWhole.NormalisedEquals);
+    // And it was written again in the present layout.
+    EXPECT_EQ(survey::Survey(lRange, {}).LeastPositiveCounts, lWhole.LeastPositiveCounts);
 }
 
 TEST(Survey, ACompletedCheckpointGivesAnySliceWithoutTheFirstPass) {
