@@ -122,13 +122,14 @@ def draw_equals(rows, title):
     shown = sample(len(prime))
     axis.scatter(prime[shown], ratio[shown], s=2, alpha=0.4, rasterized=True, label="E / Σ 1/log q")
     grid = np.geomspace(prime.min(), prime.max(), 200) if len(prime) else np.array([101.0])
-    axis.plot(grid, a + b / np.log(grid), color="black", linewidth=1, label=f"{a:.4f} + {b:.3f}/log p")
+    fit = f"{a:.4f} {'+' if b >= 0 else '−'} {abs(b):.3f}/log p"
+    axis.plot(grid, a + b / np.log(grid), color="black", linewidth=1, label=fit)
     axis.axhline(0.5, color="grey", linewidth=0.8, linestyle="--", label="½")
     axis.set_xscale("log")
     axis.set_xlabel("prime")
     axis.set_ylabel("equals / Σ_{q≤p} 1/log q")
     axis.legend()
-    axis.set_title(f"Equals normalised by Σ 1/log q — {title}; fit {a:.4f} + {b:.3f}/log p")
+    axis.set_title(f"Equals normalised by Σ 1/log q — {title}; fit {fit}")
     figure.tight_layout()
     return figure, a, b
 
@@ -203,7 +204,7 @@ def main():
     save(draw_streams({name: np.asarray(streams[name]) for name in ("index", "state", "count")}, title),
          arguments.out, "streams.png")
     save(draw_shares(rows, title), arguments.out, "shares.png")
-    print(f"{len(rows['index'])} rows of {title}: equals / Σ 1/log q ≈ {a:.4f} + {b:.3f}/log p; "
+    print(f"{len(rows['index'])} rows of {title}: equals / Σ 1/log q ≈ {a:.4f} {'+' if b >= 0 else '−'} {abs(b):.3f}/log p; "
           f"pictures in {os.path.abspath(arguments.out)}")
 
 
