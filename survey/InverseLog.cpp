@@ -8,13 +8,13 @@ namespace {
 // Values taken around one centre q0: log q = log q0 + log1p(x), x = (q - q0)/q0.
 constexpr size_t kBlock = 256;
 
-// log1p(x) for 0 <= x <= 1/64 by its series up to x^11 (the rest below
-// x^12/12 < 2^-75), in a loop the compiler vectorises.
-__attribute__((target_clones("avx2", "default"))) void Block(const int64_t* __restrict v, size_t n, double* __restrict out,
-                                                           int64_t q0, double aLog0) {
-    const double lInverse = 1.0 / static_cast<double>(q0);
+// 1/(log q0 + log1p(x)) for 0 <= x <= 1/64, log1p by its series up to x^11
+// (the rest below x^12/12 < 2^-75), in a loop the compiler vectorises (the
+// x are given as doubles: AVX2 has no conversion of 64-bit integers).
+__attribute__((target_clones("avx2", "default"))) void Block(const double* __restrict xs, size_t n,
+                                                           double* __restrict out, double aLog0) {
     for (size_t i = 0; i < n; ++i) {
-        const double x = static_cast<double>(v[i] - q0) * lInverse;
+        const double x = xs[i];
         double t = 1.0 / 11;
         t = 1.0 / 10 - x * t;
         t = 1.0 / 9 - x * t;
@@ -37,7 +37,10 @@ void InverseLogs(const int64_t* aValues, size_t n, double* aOut) {
         const size_t m = n - s < kBlock ? n - s : kBlock;
         const int64_t q0 = aValues[s];
         if ((aValues[s + m - 1] - q0) <= q0 / 64) {
-            Block(aValues + s, m, aOut + s, q0, std::log(static_cast<double>(q0)));
+            double lX[kBlock];
+            const double lInverse = 1.0 / static_cast<double>(q0);
+            for (size_t i = 0; i < m; ++i) lX[i] = static_cast<double>(aValues[s + i] - q0) * lInverse;
+            Block(lX, m, aOut + s, std::log(static_cast<double>(q0)));
         } else {
             for (size_t i = s; i < s + m; ++i) aOut[i] = 1.0 / std::log(static_cast<double>(aValues[i]));
         }
