@@ -67,7 +67,7 @@ int RunSiblings(int32_t aNumber) {
 std::string SurveySynopsis() { return "(--count COUNT | --below NUMBER | --from FILE) [OPTIONS] [--csv FILE] [--json]"; }
 
 std::string SurveyOptionsText() {
-    return "survey options:\n" + survey::SurveyOptionsUsage() +
+    return "survey options:\n" + survey::SurveyOptionsUsage(true) +
            "  --csv FILE                    write one row per prime to FILE (- for standard output)\n"
            "  --json                        print the summary as one JSON object\n"
            "  --progress-every SECONDS      a progress line of its own on standard error every SECONDS\n";
@@ -197,6 +197,10 @@ TOptions ParseOptions(int argc, const char* const* argv) {
             survey::CheckSurveyOptions(lOptions.Survey);
             if (lCsv->count() > 0 && lOptions.CsvFile.empty()) {
                 throw TUsageError("FILE of --csv must be a file name or -, not \"\"");
+            }
+            if (!lOptions.Survey.Columns.empty() && lOptions.CsvFile.empty()) throw TUsageError("--columns needs --csv");
+            if (lOptions.CsvFile == "-" && lOptions.Survey.Streams == "-") {
+                throw TUsageError("--csv and --streams cannot both write to standard output");
             }
             if (lProgress->count() > 0) lOptions.ProgressEvery = survey::ParseSeconds(lProgressEvery, "SECONDS");
             break;

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -126,7 +128,19 @@ std::string SummaryText(const survey::TSummary& aSummary, std::string_view aRang
         lLine(("  " + std::string(lClass) + ":").c_str(), lText);
     }
     lLine("largest equals:", ValueAt(aSummary, aSummary.MaxEquals, aSummary.MaxEqualsPrime));
+    if (aSummary.NormalisedEquals >= 0) {
+        char lRatio[48];
+        std::snprintf(lRatio, sizeof lRatio, "%.6f", aSummary.NormalisedEquals);
+        lLine("equals / sum 1/log q:", std::string(lRatio) + " at the largest equals");
+    }
     lLine("largest siblings:", ValueAt(aSummary, aSummary.MaxSiblings, aSummary.MaxSiblingsPrime));
+    std::string lLeast;
+    for (const auto& [lState, lCount] : aSummary.LeastPositiveCounts) {
+        if (!lLeast.empty()) lLeast += ", ";
+        lLeast += (lState == survey::kNoLeastPositive ? std::string("none") : std::to_string(lState)) + ": " +
+                  std::to_string(lCount);
+    }
+    lLine("least positive states:", lLeast.empty() ? "none" : lLeast);
     if (!aSummary.HasOptimum) {
         lLine("above the optimum:", "not computed");
         return s;
@@ -186,6 +200,13 @@ std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRang
     s += "}";
     s += ",\"largest_equals\":" + std::to_string(aSummary.MaxEquals);
     s += ",\"largest_equals_prime\":" + lPrime(aSummary.MaxEqualsPrime);
+    if (aSummary.NormalisedEquals >= 0) {
+        char lRatio[48];
+        std::snprintf(lRatio, sizeof lRatio, "%.9g", aSummary.NormalisedEquals);
+        s += std::string(",\"normalised_equals\":") + lRatio;
+    } else {
+        s += ",\"normalised_equals\":null";
+    }
     s += ",\"largest_siblings\":" + std::to_string(aSummary.MaxSiblings);
     s += ",\"largest_siblings_prime\":" + lPrime(aSummary.MaxSiblingsPrime);
     if (aSummary.HasOptimum) {
@@ -199,6 +220,15 @@ std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRang
     } else {
         s += ",\"above_optimum\":null,\"no_optimum_found\":null";
     }
+    s += ",\"least_positive_counts\":{";
+    lFirst = true;
+    for (const auto& [lState, lCount] : aSummary.LeastPositiveCounts) {
+        if (!lFirst) s += ',';
+        lFirst = false;
+        s += "\"" + (lState == survey::kNoLeastPositive ? std::string("none") : std::to_string(lState)) + "\":" +
+             std::to_string(lCount);
+    }
+    s += "}";
     s += ",\"walks_outside_window\":" + std::to_string(aSummary.WalksOutsideWindow);
     s += "}\n";
     return s;
@@ -220,12 +250,20 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     if (!aOptions.CsvFile.empty()) {
         lCsv.emplace(aOptions.CsvFile, lStop.get_token());
         // The header at once: a reader sees the survey has begun.
-        lCsv->Write(survey::kCsvHeader);
+        lCsv->Write(survey::CsvHeader(aOptions.Survey.Columns));
         lCsv->Flush();
+    }
+    // The streams come from the walks the join keeps, once the rows are done.
+    std::optional<TOutputFile> lStreams;
+    std::shared_ptr<const survey::TRowSource> lSource;
+    if (!aOptions.Survey.Streams.empty()) {
+        lStreams.emplace(aOptions.Survey.Streams, lStop.get_token());
+        lStreams->Write(survey::kStreamsHeader);
+        lStreams->Flush();
     }
     // With the rows on standard output, the summary goes to standard error;
     // the rows on a terminal stand for the progress line.
-    const bool lRowsOut = lCsv && lCsv->IsStandardOutput();
+    const bool lRowsOut = (lCsv && lCsv->IsStandardOutput()) || (lStreams && lStreams->IsStandardOutput());
     std::FILE* lSummaryOut = lRowsOut ? stderr : stdout;
     const bool lProgressShown = aOptions.ProgressEvery > 0 ||
                                 (::isatty(STDERR_FILENO) == 1 && !(lRowsOut && ::isatty(STDOUT_FILENO) == 1));
@@ -233,21 +271,42 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
 
     std::exception_ptr lWriteError;
     survey::TCallbacks lCallbacks;
+    const survey::TCsvColumns& lColumns = aOptions.Survey.Columns;
     if (lCsv) {
         // A failed write stops the survey; the error is raised once it returns.
         lCallbacks.Row = [&](const survey::TRow& aRow) {
             if (lWriteError) return;
             try {
-                lCsv->Commit(survey::FormatCsvRow(aRow, lCsv->Reserve(survey::kCsvRowMax)));
+                lCsv->Commit(lColumns.empty() ? survey::FormatCsvRow(aRow, lCsv->Reserve(survey::kCsvRowMax))
+                                              : survey::FormatCsvRow(aRow, lColumns, lCsv->Reserve(survey::kCsvRowMax)));
             } catch (...) {
                 lWriteError = std::current_exception();
                 lStop.request_stop();
             }
         };
     }
+    if (lStreams) lCallbacks.RowSource = [&](std::shared_ptr<const survey::TRowSource> aSource) { lSource = aSource; };
     lCallbacks.Status = [&lProgress](const survey::TStatus& aStatus) { lProgress.Show(aStatus); };
 
     const survey::TSummary lSummary = aSurvey(lRange, lCallbacks, lStop.get_token());
+    if (lStreams && lSource && !lWriteError && !lStop.stop_requested()) {
+        // The streams of the rows made, in index order.
+        const uint64_t lFirst = lRange.At ? static_cast<uint64_t>(std::max<int64_t>(1, lSource->IndexOf(*lRange.At)))
+                                          : std::max<uint64_t>(1, lRange.FirstRow);
+        const uint64_t lLast = lSummary.Count == 0 ? 0 : lFirst + lSummary.Count - 1;
+        const uint64_t lEvery = aOptions.Survey.StreamsEvery == 0 ? 1 : aOptions.Survey.StreamsEvery;
+        try {
+            lSource->Streams(
+                lFirst, lLast, lEvery,
+                [&](uint64_t aIndex, int64_t aPrime, int64_t aState, uint64_t aCount) {
+                    lStreams->Commit(
+                        survey::FormatStreamsRow(aIndex, aPrime, aState, aCount, lStreams->Reserve(survey::kStreamsRowMax)));
+                },
+                lStop.get_token());
+        } catch (...) {
+            lWriteError = std::current_exception();
+        }
+    }
     lProgress.End();
     // A reader that stopped reading is given up a second after Ctrl-C: the
     // rows it took stay, the rest are not written.
@@ -268,6 +327,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
             lTakeStall(std::current_exception());
         }
     }
+    if (lStreams && !lStalled) lStreams->Close();
 
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary, lRangeText) : SummaryText(lSummary, lRangeText));
     FinishStandardOutput();

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
-"""Three findings of the survey, drawn into PNG files:
+"""Five findings of the survey, drawn into PNG files:
 
   differences.png  the difference by the parity of the index and where 2
                    went: 1 at every odd index; at even indexes 0 when 2 went
                    to the lower pan and 2 when it went to the upper one
   siblings.png     the sibling count as a share of the later primes of the
                    range: none, a few, or about a quarter
-  equals.png       the equals count against p/log²p, with the fitted constant
+  equals.png       the equals count E over Σ_{q<=p} 1/log q (a running sum
+                   over the primes) on a log axis, with the reference ½ and a
+                   fit a + b/log p
+  streams.png      the states of the later walks before every K-th prime,
+                   the number of walks in each as colour: the few streams
+  shares.png       the share of primes with about a quarter of the later
+                   primes as siblings, against 2/log p
 
 usage: explore.py [--count N | --below X | --from FILE] [--out DIR]
 
@@ -99,32 +105,76 @@ def draw_siblings(rows, title):
 
 
 def draw_equals(rows, title):
+    """E / Σ_{q<=p} 1/log q, the sum running over the range's values from 2
+    (index 0) on: flat near ½ where E/(p/log²p) drifts."""
     prime = rows["prime"].astype(float)
-    chosen = prime > 100  # log² p is far from its growth below
-    prime = prime[chosen]
-    x = prime / np.log(prime) ** 2
-    y = rows["equals"][chosen].astype(float)
-    constant = (x @ y) / (x @ x) if len(x) else 0.0  # least squares through 0
-    figure, (left, right) = plt.subplots(1, 2, figsize=(10, 4.5))
-    shown = sample(len(x))
-    left.scatter(x[shown], y[shown], s=2, alpha=0.4, rasterized=True, label="equals")
-    line = np.array([0, x.max() if len(x) else 1])
-    left.plot(line, constant * line, color="black", linewidth=1, label=f"{constant:.4f} · p/log²p")
-    left.set_xlabel("p / log² p")
-    left.set_ylabel("equals")
-    left.legend()
-    right.scatter(prime[shown], y[shown] / x[shown], s=2, alpha=0.4, rasterized=True)
-    right.axhline(constant, color="black", linewidth=1)
-    right.set_xscale("log")
-    right.set_xlabel("prime")
-    right.set_ylabel("equals / (p/log²p)")
-    figure.suptitle(f"Equals against p/log²p — {title}; fitted constant {constant:.4f}")
+    inverse = np.where(prime >= 2, 1 / np.log(np.maximum(prime, 2)), 0.0)
+    total = np.cumsum(inverse) + 1 / np.log(2)
+    chosen = prime > 100  # too few placements below for a ratio
+    prime, ratio = prime[chosen], rows["equals"][chosen] / total[chosen]
+    # Least squares of ratio = a + b/log p.
+    if len(prime) >= 2:
+        design = np.column_stack([np.ones_like(prime), 1 / np.log(prime)])
+        (a, b), *_ = np.linalg.lstsq(design, ratio, rcond=None)
+    else:
+        a, b = 0.0, 0.0
+    figure, axis = plt.subplots(figsize=(10, 4.5))
+    shown = sample(len(prime))
+    axis.scatter(prime[shown], ratio[shown], s=2, alpha=0.4, rasterized=True, label="E / Σ 1/log q")
+    grid = np.geomspace(prime.min(), prime.max(), 200) if len(prime) else np.array([101.0])
+    fit = f"{a:.4f} {'+' if b >= 0 else '−'} {abs(b):.3f}/log p"
+    axis.plot(grid, a + b / np.log(grid), color="black", linewidth=1, label=fit)
+    axis.axhline(0.5, color="grey", linewidth=0.8, linestyle="--", label="½")
+    axis.set_xscale("log")
+    axis.set_xlabel("prime")
+    axis.set_ylabel("equals / Σ_{q≤p} 1/log q")
+    axis.legend()
+    axis.set_title(f"Equals normalised by Σ 1/log q — {title}; fit {fit}")
     figure.tight_layout()
-    return figure, constant
+    return figure, a, b
+
+
+def draw_streams(streams, title):
+    figure, axis = plt.subplots(figsize=(10, 4.5))
+    if len(streams["index"]):
+        points = axis.scatter(streams["index"], streams["state"], c=streams["count"], s=3, cmap="viridis",
+                              norm=matplotlib.colors.LogNorm(), rasterized=True)
+        figure.colorbar(points, ax=axis, label="walks in the state")
+    axis.set_yscale("symlog", linthresh=4)
+    axis.set_xlabel("index")
+    axis.set_ylabel("state of the later walks before the prime")
+    axis.set_title(f"The streams — {title}")
+    figure.tight_layout()
+    return figure
+
+
+def draw_shares(rows, title, bins=40):
+    """Per group of consecutive primes, the share with at least ⅛ of the
+    later primes as siblings (about a quarter), against the mean 2/log p."""
+    later = rows["index"][-1] - rows["index"] if len(rows["index"]) else rows["index"]
+    chosen = (rows["index"] >= 2) & (later >= 1000)
+    prime = rows["prime"][chosen].astype(float)
+    many = rows["siblings"][chosen] >= later[chosen] / 8
+    figure, axis = plt.subplots(figsize=(10, 4.5))
+    if len(prime) >= bins:
+        groups = np.array_split(np.arange(len(prime)), bins)
+        centre = np.array([prime[g].mean() for g in groups])
+        axis.plot(centre, [many[g].mean() for g in groups], marker="o", label="share with ≥ ⅛ of the later primes")
+        axis.plot(centre, [(2 / np.log(prime[g])).mean() for g in groups], color="black", label="2 / log p")
+    axis.set_xscale("log")
+    axis.set_yscale("log")
+    axis.set_xlabel("prime")
+    axis.set_ylabel("share of the primes")
+    axis.legend()
+    share = many.mean() if len(prime) else 0.0
+    predicted = (2 / np.log(prime)).mean() if len(prime) else 0.0
+    axis.set_title(f"About a quarter as siblings — {title}; {share:.4f} measured, {predicted:.4f} from 2/log p")
+    figure.tight_layout()
+    return figure
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Draws three findings of the survey into PNG files.")
+    parser = argparse.ArgumentParser(description="Draws five findings of the survey into PNG files.")
     source = parser.add_mutually_exclusive_group()
     source.add_argument("--count", type=int, help="the first COUNT primes (default 200000)")
     source.add_argument("--below", type=int, help="the primes below BELOW")
@@ -147,9 +197,14 @@ def main():
     os.makedirs(arguments.out, exist_ok=True)
     save(draw_differences(rows, title), arguments.out, "differences.png")
     save(draw_siblings(rows, title), arguments.out, "siblings.png")
-    figure, constant = draw_equals(rows, title)
+    figure, a, b = draw_equals(rows, title)
     save(figure, arguments.out, "equals.png")
-    print(f"{len(rows['index'])} rows of {title}: equals ≈ {constant:.4f} · p/log²p; "
+    every = max(1, len(rows["index"]) // 2000)
+    streams = quillomar.streams(**survey_range, every=every)
+    save(draw_streams({name: np.asarray(streams[name]) for name in ("index", "state", "count")}, title),
+         arguments.out, "streams.png")
+    save(draw_shares(rows, title), arguments.out, "shares.png")
+    print(f"{len(rows['index'])} rows of {title}: equals / Σ 1/log q ≈ {a:.4f} {'+' if b >= 0 else '−'} {abs(b):.3f}/log p; "
           f"pictures in {os.path.abspath(arguments.out)}")
 
 

@@ -211,6 +211,14 @@ public:
         return tr("First siblings (%1 of %2)").arg(aShown, aAll);
     }
     static QString DetailNoSiblings() { return tr("No siblings."); }
+    static QString DetailLeastPositive(const QString& aLeast, const QString& aLow) {
+        return tr("Least positive state of the walk: %1 (a later prime is a sibling when its state before this "
+                  "one lies in [%2, 0])").arg(aLeast, aLow);
+    }
+    static QString DetailNoLeastPositive() {
+        return tr("The walk never goes above 0 (a later prime is a sibling when its state before this one is at "
+                  "most 0)");
+    }
     static QString DetailSearchCut(const QString& aThrough) {
         return tr("The search for more stopped at index %1.").arg(aThrough);
     }

@@ -52,6 +52,10 @@ QString DetailText(const TRowDetail& d) {
     lText += QStringLiteral("  ") + QString::fromStdString(d.PureFlow.substr(0, kShownFlow));
     if (d.PureFlow.size() > kShownFlow) lText += QLatin1Char(' ') + Captions::DetailMore(Integer(d.PureFlow.size() - kShownFlow));
     lText += QStringLiteral("\n\n");
+    lText += (d.Row.LeastPositive == survey::kNoLeastPositive
+                  ? Captions::DetailNoLeastPositive()
+                  : Captions::DetailLeastPositive(Integer(d.Row.LeastPositive), Integer(1 - d.Row.LeastPositive))) +
+             QStringLiteral("\n\n");
     if (d.Row.Siblings == 0) {
         lText += Captions::DetailNoSiblings() + QLatin1Char('\n');
         return lText;

@@ -10,6 +10,7 @@
 
 #include "Bytes.h"
 #include "Checkpoint.h"
+#include "Engine.h"
 #include "Errors.h"
 #include "ChunkPool.h"
 #include "Chunks.h"
@@ -105,10 +106,11 @@ private:
         fBoundaries = JoinRecords(*fValues, lUnforeseen, fStop);
         if (fStop.stop_requested()) return Stopped(s);
         fPool->SetBoundaries(&fBoundaries);
+        if (fCallbacks.RowSource) fCallbacks.RowSource(survey::MakeRowSource(fValues, fPlan, fBoundaries, fThreads));
 
         TTally lTally = RowsPass();
         lTally.AddWalks(lUnforeseen, 0);
-        lTally.Fill(s);
+        FillSummary(lTally, s);
         s.Stopped = fStopped;
         Save(true);
         if (!fStopped) {
@@ -408,7 +410,7 @@ private:
     std::vector<TRemote> fRemote;  // by rank; entry 0 unused
     const TTestFault fTestFault;
 
-    std::unique_ptr<survey::TValues> fValues;
+    std::shared_ptr<survey::TValues> fValues;
     uint64_t fRecords = 0;  // chunks whose record is known
     bool fStepsPassed = false;
     std::vector<TBoundary> fBoundaries;

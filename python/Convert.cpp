@@ -81,6 +81,16 @@ py::dict ColumnsToPython(TColumns&& c) {
     d["two_down"] = Adopt(std::move(c.TwoDown), py::dtype::of<bool>());
     d["siblings"] = ToArray(std::move(c.Siblings));
     d["optimum"] = ToArray(std::move(c.Optimum));
+    d["least_positive"] = ToArray(std::move(c.LeastPositive));
+    return d;
+}
+
+py::dict StreamsToPython(TStreamColumns&& c) {
+    py::dict d;
+    d["index"] = ToArray(std::move(c.Index));
+    d["prime"] = ToArray(std::move(c.Prime));
+    d["state"] = ToArray(std::move(c.State));
+    d["count"] = ToArray(std::move(c.Count));
     return d;
 }
 
@@ -101,6 +111,7 @@ py::dict SummaryToPython(const survey::TSummary& s) {
     d["difference_counts"] = CountsToPython(s.DifferenceCounts);
     d["largest_equals"] = s.MaxEquals;
     d["largest_equals_prime"] = lPrime(s.MaxEqualsPrime);
+    d["normalised_equals"] = s.NormalisedEquals >= 0 ? py::object(py::float_(s.NormalisedEquals)) : py::none();
     d["largest_siblings"] = s.MaxSiblings;
     d["largest_siblings_prime"] = lPrime(s.MaxSiblingsPrime);
     if (s.HasOptimum) {
@@ -113,6 +124,12 @@ py::dict SummaryToPython(const survey::TSummary& s) {
         d["no_optimum_found"] = py::none();
     }
     d["walks_outside_window"] = s.WalksOutsideWindow;
+    // Keyed by the state; None for the walks that never go above 0.
+    py::dict lLeast;
+    for (const auto& [lState, lCount] : s.LeastPositiveCounts) {
+        lLeast[lState == survey::kNoLeastPositive ? py::object(py::none()) : py::object(py::int_(lState))] = py::int_(lCount);
+    }
+    d["least_positive_counts"] = lLeast;
     py::dict lByParity;
     for (const char* lKey : {"even,^", "even,v", "odd,^", "odd,v"}) {
         const auto lIt = s.DifferenceByParityAndTwo.find(lKey);

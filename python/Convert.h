@@ -22,8 +22,11 @@ pybind11::str FileNameText(const std::string& aName);
 pybind11::array_t<int64_t> ToArray(std::vector<int64_t>&& aValues);
 
 // The columns as numpy arrays, by name: index, prime, difference, equals,
-// two_down (bool), siblings, optimum.
+// two_down (bool), siblings, optimum, least_positive.
 pybind11::dict ColumnsToPython(TColumns&& aColumns);
+
+// The streams as numpy arrays: index, prime, state, count.
+pybind11::dict StreamsToPython(TStreamColumns&& aColumns);
 
 // The summary with the keys of quillomar-cli survey --json, the difference
 // counts keyed by int, and difference_by_parity_and_two.

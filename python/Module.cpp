@@ -75,6 +75,34 @@ py::dict SurveySummary(TSource& aSource, py::object aProgress) {
     return SummaryToPython(lSummary);
 }
 
+// The streams of every aEvery-th row of a complete survey.
+py::dict SurveyStreams(TSource& aSource, uint64_t aEvery, py::object aProgress) {
+    TStreamColumns lColumns;
+    {
+        TBackground lBackground(std::move(aProgress));
+        survey::TCallbacks lCallbacks = lBackground.Callbacks();
+        std::shared_ptr<const survey::TRowSource> lRowSource;
+        lCallbacks.RowSource = [&](std::shared_ptr<const survey::TRowSource> aRows) { lRowSource = std::move(aRows); };
+        lBackground.Start([&](std::stop_token aStop) {
+            aSource.Load(aStop);
+            if (aStop.stop_requested()) return;
+            const survey::TSummary lSummary = survey::Survey(aSource.Range, lCallbacks, aStop);
+            if (aStop.stop_requested() || !lRowSource || lSummary.Count == 0) return;
+            const uint64_t lFirst = std::max<uint64_t>(1, aSource.Range.FirstRow);
+            lRowSource->Streams(lFirst, lFirst + lSummary.Count - 1, aEvery,
+                                [&](uint64_t i, int64_t p, int64_t aState, uint64_t aCount) {
+                                    lColumns.Index.push_back(static_cast<int64_t>(i));
+                                    lColumns.Prime.push_back(p);
+                                    lColumns.State.push_back(aState);
+                                    lColumns.Count.push_back(static_cast<int64_t>(aCount));
+                                },
+                                aStop);
+        });
+        lBackground.Wait([] { return false; });
+    }
+    return StreamsToPython(std::move(lColumns));
+}
+
 // The rows of one survey in chunks of at most a given number of rows. The
 // survey runs on the worker and hands full chunks over a queue of at most
 // kQueued; a full queue holds the survey back until a chunk is taken.
@@ -292,6 +320,8 @@ PYBIND11_MODULE(_core, m) {
 
     m.def("survey", &SurveyRows, py::arg("range"), py::arg("progress"),
           "(columns, summary) of the survey of the range.");
+    m.def("streams", &SurveyStreams, py::arg("range"), py::arg("every"), py::arg("progress"),
+          "The states of the later walks before every every-th row, as columns.");
     m.def("summary", &SurveySummary, py::arg("range"), py::arg("progress"), "The summary of the survey of the range.");
     py::class_<TChunks>(m, "Chunks", "The survey's columns, chunk by chunk.")
         .def(py::init<TSource&, uint64_t, py::object>(), py::arg("range"), py::arg("rows"), py::arg("progress"),

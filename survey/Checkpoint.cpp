@@ -12,7 +12,10 @@ namespace quillomar::survey {
 namespace {
 
 constexpr std::string_view kMagic{"QUILLOMAR-CKPT\x01\n", 16};
-constexpr uint32_t kVersion = 1;
+// 2: the tally holds the least positive states and the sums of 1/log. A
+// checkpoint of version 1 still gives its first pass; its rows are done again.
+constexpr uint32_t kVersion = 2;
+constexpr uint32_t kFirstVersion = 1;
 // A chunk's record is a few kilobytes; this bounds what a file may make us
 // read. The primes below 10^14 make some 380,000 chunks, about 0.5 GB.
 constexpr uint64_t kBytesPerChunk = 64 * 1024;
@@ -135,7 +138,8 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
         const unsigned char* lPayload = lBytes.data() + kMagic.size() + 16;
         if (lLength != lSize - kMagic.size() - 16 || Fnv1a(lPayload, lLength) != lSum) Fail(aPath, "damaged (checksum)");
         TByteReader r(lPayload, lLength);
-        if (r.Get<uint32_t>() != kVersion) Fail(aPath, "of another version");
+        const auto lVersion = r.Get<uint32_t>();
+        if (lVersion != kVersion && lVersion != kFirstVersion) Fail(aPath, "of another version");
         TCheckpoint c;
         c.Kind = r.Get<uint8_t>();
         c.Fingerprint = r.Get<uint64_t>();
@@ -161,8 +165,12 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
         c.LastRow = r.Get<uint64_t>();
         c.RowChunks = r.Get<uint64_t>();
         if (c.RowChunks > lChunks) Fail(aPath, "damaged (rows)");
-        c.Tally = TTally::Read(r);
+        c.Tally = TTally::Read(r, lVersion == kVersion);
         if (r.Left() != 0) Fail(aPath, "damaged (trailing bytes)");
+        if (lVersion == kFirstVersion) {
+            c.RowChunks = 0;
+            c.Tally = TTally{};
+        }
         return c;
     } catch (const EBadBytes& e) {
         Fail(aPath, std::string("damaged (") + e.what() + ")");

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "InverseLog.h"
 #include "Optimum.h"
 #include "Sweep.h"
 #include "Tails.h"
@@ -236,7 +237,8 @@ std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vec
 }
 
 struct TRowsWork {
-    std::vector<int64_t> Values, Min, Difference;
+    std::vector<int64_t> Values, Min, Siblings, Difference;
+    std::vector<double> InverseLog;
     std::vector<uint64_t> Equals;
     std::vector<uint8_t> Flags;
     TTailsWork Tails;
@@ -270,11 +272,10 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
     std::vector<int64_t>& lMin = lWork.Min;
     std::vector<int64_t>& lDifference = lWork.Difference;
     std::vector<uint64_t>& lEquals = lWork.Equals;
-    // The sibling counts take the place of the least positive states, each
-    // written once the sweep has read it.
-    std::vector<int64_t>& lSiblings = lWork.Min;
+    std::vector<int64_t>& lSiblings = lWork.Siblings;
     std::vector<uint8_t>& lFlags = lWork.Flags;
     lMin.resize(n);
+    lSiblings.resize(n);
     lDifference.resize(n);
     lEquals.resize(n);
     lFlags.resize(n);  // bit 0: 2 went down; bit 1: above the optimum; bit 2: no optimal split found
@@ -335,12 +336,18 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
     const uint64_t lFrom = std::max(lLow, aFirstRow);
     const uint64_t lTo = std::min(b - 1, aLastRow);
     if (aKeepRows && lFrom <= lTo) lOut.Rows.reserve(lTo - lFrom + 1);
+    // 1/log of each value, for the equals count's normalisation: the first
+    // primes only (a list's values may be below 2).
+    std::vector<double>& lInverseLog = lWork.InverseLog;
+    lInverseLog.assign(n, 0.0);
+    if (lPrimes && lFrom <= lTo) InverseLogs(w.data() + (lFrom - a), lTo - lFrom + 1, lInverseLog.data() + (lFrom - a));
     for (uint64_t i = lFrom; i <= lTo && i < b; ++i) {
         const uint64_t r = i - a;
         const uint8_t f = lFlags[r];
         const bool lNoOptimum = (f & 4) != 0;
+        const int64_t lLeast = lMin[r] == kInfinity ? kNoLeastPositive : lMin[r];
         lOut.Tally.Add(w[r], lDifference[r], lEquals[r], (f & 2) != 0, lNoOptimum, (i & 1) != 0, (f & 1) != 0,
-                       static_cast<uint64_t>(lSiblings[r]));
+                       static_cast<uint64_t>(lSiblings[r]), lLeast, lInverseLog[r]);
         if (aKeepRows) {
             TRow lRow;
             lRow.Index = i;
@@ -350,6 +357,7 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
             lRow.Two = (f & 1) ? 'v' : '^';
             lRow.Siblings = static_cast<uint64_t>(lSiblings[r]);
             lRow.Optimum = lPrimes && !lNoOptimum ? static_cast<int64_t>(i & 1) : kNoOptimum;
+            lRow.LeastPositive = lLeast;
             lOut.Rows.push_back(lRow);
         }
     }

@@ -121,7 +121,7 @@ struct TBoundary {
 std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vector<TChunkRecord>& aRecords,
                             uint64_t& aUnforeseen, std::stop_token aStop);
 
-// Consecutive rows in columns, a third of the size of TRow's.
+// Consecutive rows in columns, under half the size of TRow's.
 class TRowColumns {
 public:
     // Rows come in order of index, one after the other.
@@ -133,6 +133,7 @@ public:
         fSiblings.push_back(r.Siblings);
         fOptimum.push_back(static_cast<int8_t>(r.Optimum));
         fTwo.push_back(r.Two);
+        fLeastPositive.push_back(r.LeastPositive);
     }
     TRow operator[](size_t i) const {
         TRow r;
@@ -143,6 +144,7 @@ public:
         r.Two = fTwo[i];
         r.Siblings = fSiblings[i];
         r.Optimum = fOptimum[i];
+        r.LeastPositive = fLeastPositive[i];
         return r;
     }
     size_t size() const noexcept { return fPrime.size(); }
@@ -154,6 +156,7 @@ public:
         fSiblings.reserve(n);
         fOptimum.reserve(n);
         fTwo.reserve(n);
+        fLeastPositive.reserve(n);
     }
 
     class TIterator {
@@ -180,6 +183,7 @@ private:
     std::vector<uint64_t> fEquals, fSiblings;
     std::vector<int8_t> fOptimum;  // the optimum is 0, 1 or none
     std::vector<char> fTwo;
+    std::vector<int64_t> fLeastPositive;
 };
 
 // The rows of chunk k with index in [aFirstRow, aLastRow].

@@ -15,6 +15,7 @@
 #include "RowsRunner.h"
 #include "Setup.h"
 #include "Chunks.h"
+#include "Streams.h"
 #include "Values.h"
 
 namespace quillomar::survey {
@@ -64,6 +65,17 @@ public:
     }
 
     int64_t IndexOf(int64_t aValue) const override { return fValues->IndexOf(aValue, 1); }
+
+    bool Streams(uint64_t aFirst, uint64_t aLast, uint64_t aEvery, const TStreamState& aState,
+                 std::stop_token aStop) const override {
+        aFirst = std::max<uint64_t>(aFirst, 1);
+        aLast = std::min(aLast, Last());
+        if (aFirst > aLast || aEvery == 0) return true;
+        for (uint64_t k = fPlan.ChunkOf(aFirst); k <= fPlan.ChunkOf(aLast); ++k) {
+            if (!StreamsOfChunk(*fValues, fPlan, k, fBoundaries, aFirst, aLast, aEvery, aState, aStop)) return false;
+        }
+        return true;
+    }
 
 private:
     std::shared_ptr<const TValues> fValues;
@@ -117,13 +129,11 @@ private:
         fBoundaries = JoinRecords(*fValues, lUnforeseen, fStop);
         if (fStop.stop_requested()) return Stopped(s);
         if (n >= 1) fValues->Fetch(0, std::min<uint64_t>(n, OptimumBound() + 1), fSmallest);
-        if (fCallbacks.RowSource) {
-            fCallbacks.RowSource(std::make_shared<TEngineRowSource>(fValues, fPlan, fBoundaries, fSmallest, fThreads));
-        }
+        if (fCallbacks.RowSource) fCallbacks.RowSource(MakeRowSource(fValues, fPlan, fBoundaries, fThreads));
 
         TTally lTally = RowsPass();
         lTally.AddWalks(lUnforeseen, 0);
-        lTally.Fill(s);
+        FillSummary(lTally, s);
         s.Stopped = fStopped;
         if (!fRange.Checkpoint.empty()) Save(true);
         if (!fStopped) {
@@ -336,6 +346,15 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const TRowSource> MakeRowSource(std::shared_ptr<const TValues> aValues, const TPlan& aPlan,
+                                                std::vector<TBoundary> aBoundaries, unsigned aThreads) {
+    std::vector<int64_t> lSmallest;
+    const uint64_t n = aValues->Size();
+    if (n >= 1) aValues->Fetch(0, std::min<uint64_t>(n, OptimumBound() + 1), lSmallest);
+    return std::make_shared<TEngineRowSource>(std::move(aValues), aPlan, std::move(aBoundaries), std::move(lSmallest),
+                                              aThreads);
+}
 
 TSummary RunEngine(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_token aStop) {
     TEngine lEngine(aRange, aCallbacks, std::move(aStop));

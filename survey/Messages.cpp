@@ -123,13 +123,14 @@ void WriteChunkRows(TByteWriter& w, const TChunkRows& aRows) {
         PutVarint(w, row.Siblings);
         // The optimum is kNoOptimum (-1) or a |difference| (>= 0).
         PutVarint(w, (static_cast<uint64_t>(row.Optimum + 1) << 1) | (row.Two == 'v' ? 1 : 0));
+        PutVarint(w, static_cast<uint64_t>(row.LeastPositive));
     }
 }
 
 TChunkRowsReader::TChunkRowsReader(TByteReader& r) : fReader(r) {
     fChunk = r.Get<uint64_t>();
     fTally = TTally::Read(r);
-    fRows = r.GetCount(5);
+    fRows = r.GetCount(6);
     if (fRows > 0) fFirst = r.Get<uint64_t>();
 }
 
@@ -146,6 +147,9 @@ void TChunkRowsReader::ForEachRow(const std::function<void(const TRow&)>& aRow) 
         const uint64_t lLast = GetVarint(fReader);
         row.Two = (lLast & 1) != 0 ? 'v' : '^';
         row.Optimum = static_cast<int64_t>(lLast >> 1) - 1;
+        const uint64_t lLeast = GetVarint(fReader);
+        if (lLeast > static_cast<uint64_t>(INT64_MAX)) throw EBadBytes("a least positive state out of range");
+        row.LeastPositive = static_cast<int64_t>(lLeast);
         aRow(row);
     }
     fRows = 0;

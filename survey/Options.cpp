@@ -71,6 +71,15 @@ void ApplyAt(TSurveyOptions& o, std::string_view v) {
     o.At = lNegative ? static_cast<int64_t>(uint64_t{0} - lMagnitude) : static_cast<int64_t>(lMagnitude);
 }
 
+void ApplyColumns(TSurveyOptions& o, std::string_view v) { o.Columns = ParseCsvColumns(v); }
+
+void ApplyStreams(TSurveyOptions& o, std::string_view v) {
+    if (v.empty()) Refuse("FILE", "the name of a file", v);
+    o.Streams = v;
+}
+
+void ApplyStreamsEvery(TSurveyOptions& o, std::string_view v) { o.StreamsEvery = ParseWholeNumber(v, "K", 1, UINT64_MAX); }
+
 constexpr TSurveyOption kOptions[] = {
     {"--count", "COUNT", "the first COUNT primes", true, ApplyCount},
     {"--below", "NUMBER", "the primes below NUMBER", true, ApplyBelow},
@@ -81,6 +90,11 @@ constexpr TSurveyOption kOptions[] = {
     {"--checkpoint", "CHECKPOINT", "save progress to this file, and go on from it when it exists", false,
      ApplyCheckpoint},
     {"--checkpoint-every", "SECONDS", "seconds between checkpoints (10)", false, ApplyCheckpointEvery},
+    {"--columns", "LIST", "the CSV's columns in this order, from index,prime,difference,equals,two,siblings,"
+     "optimum,least_positive", false, ApplyColumns, true},
+    {"--streams", "FILE", "write the states of the later walks before each index to FILE (index,prime,state,count)",
+     false, ApplyStreams, true},
+    {"--streams-every", "K", "the streams of every K-th index of the rows only (1)", false, ApplyStreamsEvery, true},
 };
 
 }  // namespace
@@ -115,9 +129,9 @@ double ParseSeconds(std::string_view aText, std::string_view aName) {
 
 std::span<const TSurveyOption> SurveyOptions() { return kOptions; }
 
-const TSurveyOption* FindSurveyOption(std::string_view aFlag) {
+const TSurveyOption* FindSurveyOption(std::string_view aFlag, bool aOutput) {
     for (const TSurveyOption& lOption : kOptions) {
-        if (lOption.Flag == aFlag) return &lOption;
+        if (lOption.Flag == aFlag && (aOutput || !lOption.IsOutput)) return &lOption;
     }
     return nullptr;
 }
@@ -132,11 +146,13 @@ void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional) {
     }
     const bool lRows = aOptions.Range.FirstRow != TRange{}.FirstRow || aOptions.Range.LastRow != TRange{}.LastRow;
     if (lRows && aOptions.At) throw EUsage("give --rows or --at, not both");
+    if (aOptions.StreamsEvery != 0 && aOptions.Streams.empty()) throw EUsage("--streams-every needs --streams");
 }
 
-std::string SurveyOptionsUsage() {
+std::string SurveyOptionsUsage(bool aOutput) {
     std::string lText;
     for (const TSurveyOption& lOption : kOptions) {
+        if (lOption.IsOutput && !aOutput) continue;
         std::string lLine = "  " + std::string(lOption.Flag) + " " + std::string(lOption.ValueName);
         lLine.resize(std::max<size_t>(lLine.size() + 2, 32), ' ');
         lText += lLine + std::string(lOption.Help) + "\n";

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Csv.h"
 #include "Survey.h"
 
 namespace quillomar::survey {
@@ -40,6 +41,10 @@ struct TSurveyOptions {
     std::string From;            // --from FILE
     std::optional<int64_t> At;   // --at NUMBER: the row of that prime
     int RangesGiven = 0;         // --count, --below and --from given
+    // Output options (programs that write the rows to files):
+    TCsvColumns Columns;         // --columns LIST: the CSV's columns; empty: the usual ones
+    std::string Streams;         // --streams FILE: the streams' CSV; empty: none
+    uint64_t StreamsEvery = 0;   // --streams-every K: every K-th index; 0: not given (every index)
 };
 
 struct TSurveyOption {
@@ -48,23 +53,27 @@ struct TSurveyOption {
     std::string_view Help;
     bool IsRange;                // one of the ranges, of which exactly one is given
     void (*Apply)(TSurveyOptions& aOptions, std::string_view aValue);  // EUsage
+    bool IsOutput = false;       // says what a program that writes files writes (not the window's)
 };
 
 // Every option, in the order the usage texts list them.
 std::span<const TSurveyOption> SurveyOptions();
 
-// The option named aFlag; nullptr when there is none.
-const TSurveyOption* FindSurveyOption(std::string_view aFlag);
+// The option named aFlag; nullptr when there is none, or when it is an
+// output option and aOutput is false.
+const TSurveyOption* FindSurveyOption(std::string_view aFlag, bool aOutput = false);
 
 // Parses aValue into aOptions; EUsage when it does not parse.
 void ApplySurveyOption(TSurveyOptions& aOptions, const TSurveyOption& aOption, std::string_view aValue);
 
 // Checks the options once all are applied: exactly one range (none when
-// aRangeOptional allows), not both --rows and --at. EUsage.
+// aRangeOptional allows), not both --rows and --at, --streams-every only
+// with --streams. EUsage.
 void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional = false);
 
-// The options' lines for a usage text: "  --count COUNT  the first ...".
-std::string SurveyOptionsUsage();
+// The options' lines for a usage text: "  --count COUNT  the first ...";
+// the output options too when aOutput.
+std::string SurveyOptionsUsage(bool aOutput = false);
 
 // The range to survey: the options' range, with a --from list read and
 // named after its file (LoadNumberList's errors and stop).

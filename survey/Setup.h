@@ -38,6 +38,13 @@ protected:
     // added to aIndexesDone), else the first chunk asked for.
     uint64_t ResumeRows(TTally& aTally, uint64_t& aIndexesDone);
 
+    // The summary of the rows made, from their tally.
+    void FillSummary(const TTally& aTally, TSummary& s) const {
+        aTally.Fill(s);
+        // The normalised equals ratio sums over every value up to the largest equals.
+        if (fFirstRow > 1) s.NormalisedEquals = -1;
+    }
+
     TPlan fPlan;
     uint64_t fFirstRow = 1, fLastRow = 0;
     // The chunks whose rows are asked for.

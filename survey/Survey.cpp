@@ -1,5 +1,6 @@
 #include "Survey.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "Engine.h"
@@ -16,6 +17,10 @@ std::string RangeName(const TRange& aRange) {
         break;
     }
     return aRange.Name.empty() ? "the list" : aRange.Name;
+}
+
+bool TRowSource::Streams(uint64_t, uint64_t, uint64_t, const TStreamState&, std::stop_token) const {
+    throw std::logic_error("survey: this row source keeps no walks");
 }
 
 TSummary Survey(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_token aStop) {

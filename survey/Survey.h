@@ -73,6 +73,9 @@ struct ECheckpoint : std::runtime_error {
 // The optimum column of a list that is not the first primes in order.
 inline constexpr int64_t kNoOptimum = -1;
 
+// The least positive state of a walk that never goes above 0.
+inline constexpr int64_t kNoLeastPositive = 0;
+
 // One analysed index (1, 2, ... as the run's current index counts).
 struct TRow {
     uint64_t Index = 0;
@@ -84,6 +87,11 @@ struct TRow {
     // |difference| of an optimal split of the first Index + 1 primes: for
     // Count and Below, and for a List that holds exactly the first primes in order.
     int64_t Optimum = kNoOptimum;
+    // The least positive state of this index's own walk before any of its
+    // placements (upper sum minus lower sum); kNoLeastPositive when the walk
+    // never goes above 0. A later index is a sibling exactly when its state
+    // before this index lies in [1 - LeastPositive, 0].
+    int64_t LeastPositive = 0;
 
     bool operator==(const TRow&) const = default;
 };
@@ -115,6 +123,14 @@ struct TSummary {
     // The count of each difference by the parity of the index and where 2
     // went: keys "even,^", "even,v", "odd,^", "odd,v".
     std::map<std::string, std::map<int64_t, uint64_t>> DifferenceByParityAndTwo;
+    // The rows by the least positive state of their walk; key
+    // kNoLeastPositive: the walks that never go above 0.
+    std::map<int64_t, uint64_t> LeastPositiveCounts;
+    // The largest equals count divided by the sum of 1/log q over the values
+    // q placed by its step (index 0 up to its own): for the first primes,
+    // E / Σ_{q<=p} 1/log q at p = MaxEqualsPrime. Negative where it is not
+    // computed (a list that is not the first primes, rows not from the first).
+    double NormalisedEquals = -1;
 };
 
 // Where a survey is, for a progress display.
@@ -156,6 +172,16 @@ public:
     // The index of the first row of a value, or -1 when no row has it (the
     // value at index 0 has none).
     virtual int64_t IndexOf(int64_t aValue) const = 0;
+    // The streams: for every aEvery-th index i of aFirst … aLast (clipped to
+    // 1 … Last(); aFirst, aFirst + aEvery, ...), the states in which the
+    // walks of all later indexes stand just before the value of i is
+    // placed, each state once with the number of walks in it, states in
+    // ascending order, indexes in ascending order. Memory stays that of a
+    // few thousand indexes' states whatever the range. False when a stop
+    // came; std::logic_error from a source that keeps no walks.
+    using TStreamState = std::function<void(uint64_t aIndex, int64_t aPrime, int64_t aState, uint64_t aCount)>;
+    virtual bool Streams(uint64_t aFirst, uint64_t aLast, uint64_t aEvery, const TStreamState& aState,
+                         std::stop_token aStop) const;
 };
 
 // Runs the survey. A stop request ends it early: the rows and the summary

@@ -15,10 +15,18 @@ namespace quillomar::survey {
 class TTally {
 public:
     // One row, in index order. aParity: the index is odd; aTwoDown: 2 went
-    // into the lower pan.
+    // into the lower pan; aLeastPositive: the least positive state of its
+    // walk (kNoLeastPositive: none); aInverseLog: 1/log of its value, 0 where
+    // the normalised equals ratio is not wanted.
     void Add(int64_t aPrime, int64_t aDifference, uint64_t aEquals, bool aAboveOptimum, bool aNoOptimum, bool aParity,
-             bool aTwoDown, uint64_t aSiblings) {
+             bool aTwoDown, uint64_t aSiblings, int64_t aLeastPositive = kNoLeastPositive, double aInverseLog = 0) {
         ++fRows;
+        fLogSum += aInverseLog;
+        if (aLeastPositive >= 0 && aLeastPositive < kNearLeast) {
+            ++fNearLeast[static_cast<size_t>(aLeastPositive)];
+        } else {
+            ++fFarLeast[aLeastPositive];
+        }
         const int64_t lAbs = aDifference < 0 ? -aDifference : aDifference;
         if (lAbs > fMaxAbsDifference) {
             fMaxAbsDifference = lAbs;
@@ -33,6 +41,7 @@ public:
         if (fMaxEquals < 0 || aEquals > static_cast<uint64_t>(fMaxEquals)) {
             fMaxEquals = static_cast<int64_t>(aEquals);
             fMaxEqualsPrime = aPrime;
+            fLogSumAtMaxEquals = fLogSum;
         }
         fAboveOptimum += aAboveOptimum ? 1 : 0;
         if (aNoOptimum) fNoOptimum.push_back(aPrime);
@@ -61,7 +70,11 @@ public:
         if (aLater.fMaxEquals > fMaxEquals) {
             fMaxEquals = aLater.fMaxEquals;
             fMaxEqualsPrime = aLater.fMaxEqualsPrime;
+            fLogSumAtMaxEquals = fLogSum + aLater.fLogSumAtMaxEquals;
         }
+        fLogSum += aLater.fLogSum;
+        for (size_t i = 0; i < fNearLeast.size(); ++i) fNearLeast[i] += aLater.fNearLeast[i];
+        for (const auto& [m, n] : aLater.fFarLeast) fFarLeast[m] += n;
         fAboveOptimum += aLater.fAboveOptimum;
         fNoOptimum.insert(fNoOptimum.end(), aLater.fNoOptimum.begin(), aLater.fNoOptimum.end());
         if (aLater.fMaxSiblings > fMaxSiblings) {
@@ -97,6 +110,13 @@ public:
         aSummary.MaxSiblingsPrime = fMaxSiblingsPrime;
         aSummary.WalksOutsideWindow = fOutsideWindow;
         aSummary.PlacementsWalked = fPlacements;
+        aSummary.LeastPositiveCounts = fFarLeast;
+        for (size_t i = 0; i < fNearLeast.size(); ++i) {
+            if (fNearLeast[i] != 0) aSummary.LeastPositiveCounts[static_cast<int64_t>(i)] = fNearLeast[i];
+        }
+        // Index 0's value, 2, is placed by every step: 1/log 2 belongs to every sum.
+        aSummary.NormalisedEquals =
+            fMaxEquals >= 0 && fLogSumAtMaxEquals > 0 ? static_cast<double>(fMaxEquals) / (fLogSumAtMaxEquals + kInverseLogTwo) : -1;
     }
 
     void Write(TByteWriter& w) const {
@@ -120,9 +140,19 @@ public:
         w.Put(fMaxSiblingsPrime);
         w.Put(fOutsideWindow);
         w.Put(fPlacements);
+        for (uint64_t n : fNearLeast) w.Put(n);
+        w.Put<uint64_t>(fFarLeast.size());
+        for (const auto& [m, n] : fFarLeast) {
+            w.Put(m);
+            w.Put(n);
+        }
+        w.Put(fLogSum);
+        w.Put(fLogSumAtMaxEquals);
     }
 
-    static TTally Read(TByteReader& r) {
+    // aWalkStates: the least positive states and the sums of 1/log follow
+    // (the checkpoints of the first layout end before them).
+    static TTally Read(TByteReader& r, bool aWalkStates = true) {
         TTally t;
         t.fRows = r.Get<uint64_t>();
         t.fMaxAbsDifference = r.Get<int64_t>();
@@ -144,11 +174,25 @@ public:
         t.fMaxSiblingsPrime = r.Get<int64_t>();
         t.fOutsideWindow = r.Get<uint64_t>();
         t.fPlacements = r.Get<uint64_t>();
+        if (!aWalkStates) return t;
+        for (uint64_t& n : t.fNearLeast) n = r.Get<uint64_t>();
+        const uint64_t lFarLeast = r.GetCount(16);
+        for (uint64_t i = 0; i < lFarLeast; ++i) {
+            const auto m = r.Get<int64_t>();
+            t.fFarLeast[m] = r.Get<uint64_t>();
+        }
+        t.fLogSum = r.Get<double>();
+        t.fLogSumAtMaxEquals = r.Get<double>();
+        if (!(t.fLogSum >= 0) || !(t.fLogSumAtMaxEquals >= 0) || t.fLogSumAtMaxEquals > t.fLogSum) {
+            throw EBadBytes("a sum of logarithms out of range");
+        }
         return t;
     }
 
 private:
     static constexpr int64_t kNear = 16;
+    static constexpr int64_t kNearLeast = 64;
+    static constexpr double kInverseLogTwo = 1.4426950408889634;  // 1/ln 2
     uint64_t fRows = 0;
     int64_t fMaxAbsDifference = -1;
     int64_t fMaxAbsDifferencePrime = 0;
@@ -164,6 +208,13 @@ private:
     int64_t fMaxSiblingsPrime = 0;
     uint64_t fOutsideWindow = 0;
     uint64_t fPlacements = 0;
+    // Rows by least positive state: 0 (none) … kNearLeast - 1 in an array,
+    // the others in a map.
+    std::array<uint64_t, kNearLeast> fNearLeast{};
+    std::map<int64_t, uint64_t> fFarLeast;
+    // Σ 1/log of the rows' values, and that sum up to the row of the largest equals.
+    double fLogSum = 0;
+    double fLogSumAtMaxEquals = 0;
 };
 
 }  // namespace quillomar::survey

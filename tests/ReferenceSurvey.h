@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <cstdint>
 #include <stdexcept>
 #include <stop_token>
@@ -39,6 +41,33 @@ inline TPrimeList ListOf(const std::vector<int32_t>& aValues) {
     return lList;
 }
 
+// One placement of the balance step: d <= 0 adds p, d > 0 subtracts it.
+inline int64_t Placed(int64_t d, int64_t p) { return d <= 0 ? d + p : d - p; }
+
+// The least positive state of index i's walk before any of its placements,
+// walked from the definition; survey::kNoLeastPositive when there is none.
+inline int64_t LeastPositiveOf(const std::vector<int32_t>& aValues, uint64_t i) {
+    int64_t d = 0, m = survey::kNoLeastPositive;
+    for (uint64_t k = i + 1; k-- > 0;) {
+        if (d > 0 && (m == survey::kNoLeastPositive || d < m)) m = d;
+        d = Placed(d, aValues[k]);
+    }
+    return m;
+}
+
+// The streams at index i, walked from the definition: the state of every
+// later index's walk just before the value of i is placed, with how many
+// walks stand in it (ascending states).
+inline std::map<int64_t, uint64_t> StreamsAt(const std::vector<int32_t>& aValues, uint64_t i) {
+    std::map<int64_t, uint64_t> lStates;
+    for (uint64_t j = i + 1; j < aValues.size(); ++j) {
+        int64_t d = 0;
+        for (uint64_t k = j; k > i; --k) d = Placed(d, aValues[k]);
+        ++lStates[d];
+    }
+    return lStates;
+}
+
 // Rows 1 … n - 1 with prime, difference, equals and two from TBalanceStep,
 // and siblings by the pure-flow prefix rule per index; no optimum. The
 // flows are compared through a 64-bit hash of each prefix, so that long
@@ -58,6 +87,7 @@ inline std::vector<survey::TRow> ReferenceRows(const std::vector<int32_t>& aValu
         lRow.Difference = r.Difference();
         lRow.Equals = static_cast<uint64_t>(r.Equals);
         lRow.Two = r.Flow.back();
+        lRow.LeastPositive = LeastPositiveOf(aValues, static_cast<uint64_t>(i));
         // Siblings: earlier indexes whose whole pure flow begins this one's.
         if (aExact) {
             for (int32_t k = 1; k < i; ++k) {
@@ -129,8 +159,17 @@ inline survey::TSummary ReferenceSurvey(const survey::TRange& aRange, const surv
             lSummary.MaxSiblingsPrime = lRow.Prime;
         }
         if (lFirstPrimes && lGap > lRow.Optimum) ++lSummary.AboveOptimum;
+        ++lSummary.LeastPositiveCounts[lRow.LeastPositive];
         if (aCallbacks.Row) aCallbacks.Row(lRow);
         if (aCallbacks.Progress) aCallbacks.Progress(lSummary.Count, lSummary.Total);
+    }
+    if (lFirstPrimes && lSummary.Count > 0) {
+        double lSum = 0;
+        for (int32_t q : lValues) {
+            lSum += 1 / std::log(static_cast<double>(q));
+            if (q == lSummary.MaxEqualsPrime) break;
+        }
+        lSummary.NormalisedEquals = static_cast<double>(lSummary.MaxEquals) / lSum;
     }
     lSummary.SiblingsThrough = lSummary.Total;  // the siblings are counted to the end of the list
     lSummary.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();

@@ -440,6 +440,14 @@
         <translation>Brak rodzeństwa.</translation>
     </message>
     <message>
+        <source>Least positive state of the walk: %1 (a later prime is a sibling when its state before this one lies in [%2, 0])</source>
+        <translation>Najmniejszy dodatni stan ścieżki: %1 (późniejsza liczba jest rodzeństwem, gdy jej stan przed tą leży w [%2, 0])</translation>
+    </message>
+    <message>
+        <source>The walk never goes above 0 (a later prime is a sibling when its state before this one is at most 0)</source>
+        <translation>Ścieżka nie wychodzi ponad 0 (późniejsza liczba jest rodzeństwem, gdy jej stan przed tą jest co najwyżej 0)</translation>
+    </message>
+    <message>
         <source>The search for more stopped at index %1.</source>
         <translation>Szukanie dalszych zatrzymane na indeksie %1.</translation>
     </message>

@@ -24,8 +24,20 @@ Rows, as `survey()` and `chunks()` give them (the CSV's columns):
     siblings    int64   later primes whose pure flow begins with this one's
     optimum     int64   |difference| of an optimal split; -1 where it is not
                 computed (a list that is not the first primes in order)
+and, when asked for with columns=,
+    least_positive  int64   the least positive state (upper minus lower
+                sum) of the prime's own walk before any of its placements;
+                0 where the walk never goes above 0. A later prime is a
+                sibling exactly when its state before this one lies in
+                [1 - least_positive, 0].
 A pandas DataFrame when pandas can be imported, else a dict of numpy arrays
-by column name in that order.
+by column name in that order; columns=(names...) chooses and orders them
+(default COLUMNS).
+
+streams() gives, for every K-th row, the states in which the walks of all
+later primes stand just before the row's prime is placed, and how many walks
+stand in each: columns index, prime, state, count (int64), one row per
+state.
 
 Every call runs the C++ work on a thread of its own with the GIL released;
 Ctrl-C stops it and raises KeyboardInterrupt. A progress callback receives a
@@ -43,11 +55,12 @@ import numpy as np
 from . import _core
 
 __version__ = _core.__version__
-__all__ = ["survey", "summary", "chunks", "partition", "flow", "siblings", "Flow", "Split", "Partition",
-           "Progress", "COLUMNS"]
+__all__ = ["survey", "summary", "chunks", "streams", "partition", "flow", "siblings", "Flow", "Split",
+           "Partition", "Progress", "COLUMNS", "ALL_COLUMNS"]
 
 Progress = _core.Progress
 COLUMNS = ("index", "prime", "difference", "equals", "two", "siblings", "optimum")
+ALL_COLUMNS = COLUMNS + ("least_positive",)
 
 _UINT64_MAX = 2**64 - 1
 _INT64_MIN, _INT64_MAX = -2**63, 2**63 - 1
@@ -85,11 +98,13 @@ class Flow(Split):
         return self.pure[0]
 
 
-def survey(count=None, below=None, primes=None, rows=None, threads=0, progress=None):
+def survey(count=None, below=None, primes=None, rows=None, threads=0, progress=None, columns=None):
     """The survey's rows: a DataFrame (its attrs["summary"] the summary) or a
-    dict of numpy arrays. rows=(A, B): only the rows with index A to B."""
-    columns, result = _core.survey(_range("survey", count, below, primes, rows, threads), _callback(progress))
-    return _table(columns, result)
+    dict of numpy arrays. rows=(A, B): only the rows with index A to B;
+    columns: the names of ALL_COLUMNS to give, in order (default COLUMNS)."""
+    names = _columns(columns)
+    found, result = _core.survey(_range("survey", count, below, primes, rows, threads), _callback(progress))
+    return _table(found, result, names)
 
 
 def summary(count=None, below=None, primes=None, rows=None, threads=0, progress=None):
@@ -100,13 +115,31 @@ def summary(count=None, below=None, primes=None, rows=None, threads=0, progress=
     return _core.summary(_range("survey", count, below, primes, rows, threads), _callback(progress))
 
 
-def chunks(count=None, below=None, primes=None, rows=None, threads=0, progress=None, chunk_rows=250_000):
+def chunks(count=None, below=None, primes=None, rows=None, threads=0, progress=None, chunk_rows=250_000,
+           columns=None):
     """The survey's rows as an iterator of tables of at most chunk_rows rows,
     from one survey that runs while they are taken; at most two chunks wait.
     Closing the iterator (or dropping it) stops the survey."""
+    names = _columns(columns)
     source = _range("survey", count, below, primes, rows, threads)
     size = _whole(chunk_rows, "chunk_rows", 1, _UINT64_MAX)
-    return _chunks(_core.Chunks(source, size, _callback(progress)))
+    return _chunks(_core.Chunks(source, size, _callback(progress)), names)
+
+
+def streams(count=None, below=None, primes=None, rows=None, every=1, threads=0, progress=None):
+    """The streams of every every-th row (rows A, A + every, ...): for each,
+    the states of the later walks just before its prime is placed, with how
+    many walks stand in each; a DataFrame (or dict of numpy arrays) with the
+    columns index, prime, state, count. The survey's memory stays bounded;
+    the table holds what is asked for."""
+    source = _range("streams", count, below, primes, rows, threads)
+    step = _whole(every, "every", 1, _UINT64_MAX)
+    found = _core.streams(source, step, _callback(progress))
+    pandas = _pandas()
+    names = ("index", "prime", "state", "count")
+    if pandas is None:
+        return {name: found[name] for name in names}
+    return pandas.DataFrame({name: found[name] for name in names}, copy=False)
 
 
 def partition(p):
@@ -148,23 +181,37 @@ def _pandas():
     return pandas
 
 
-def _table(columns, result=None):
+def _columns(columns):
+    if columns is None:
+        return COLUMNS
+    if isinstance(columns, str):
+        columns = columns.split(",")
+    names = tuple(columns)
+    for name in names:
+        if name not in ALL_COLUMNS:
+            raise ValueError(f"columns must name columns among {', '.join(ALL_COLUMNS)}, not {name!r}")
+    if len(set(names)) != len(names):
+        raise ValueError(f"columns names a column twice: {columns!r}")
+    return names
+
+
+def _table(columns, result=None, names=COLUMNS):
     pandas = _pandas()
     two_down = columns.pop("two_down")
     if pandas is None:
         columns["two"] = np.where(two_down, "v", "^")
-        return {name: columns[name] for name in COLUMNS}
+        return {name: columns[name] for name in names}
     columns["two"] = pandas.Categorical.from_codes(two_down.view(np.int8), categories=["^", "v"])
-    table = pandas.DataFrame({name: columns[name] for name in COLUMNS}, copy=False)
+    table = pandas.DataFrame({name: columns[name] for name in names}, copy=False)
     if result is not None:
         table.attrs["summary"] = result
     return table
 
 
-def _chunks(source):
+def _chunks(source, names=COLUMNS):
     try:
         for columns in source:
-            yield _table(columns)
+            yield _table(columns, names=names)
     finally:
         source.close()
 

@@ -38,6 +38,14 @@ survey --count 5 --count 6
 survey --count 5 extra
 survey --csv rows.csv
 survey --json
+survey --count 5 --columns index
+survey --count 5 --csv rows.csv --columns index,bogus
+survey --count 5 --csv rows.csv --columns index,index
+survey --count 5 --csv rows.csv --columns index,,prime
+survey --count 5 --csv rows.csv --columns
+survey --count 5 --streams-every 3
+survey --count 5 --streams s.csv --streams-every 0
+survey --count 5 --csv - --streams -
 survey --count 5 --progress-every
 survey --count 5 --progress-every 0
 survey --count 5 --progress-every -1
@@ -115,13 +123,59 @@ differences:            0: 4, 1: 7, 2: 3
   odd,^:                1: 3
   odd,v:                1: 4
 largest equals:         2, first at 17
+equals / sum 1/log q:   0.430290 at the largest equals
 largest siblings:       5, first at 3
+least positive states:  2: 13, 3: 1
 above the optimum:      3
 optimum not found:      none" "$(grep -v '^seconds:' out.txt)"
 call survey --count 15 --json
-check "worked list JSON" '{"range":"the first 15 primes","analysed":14,"total":14,"stopped":false,"seconds":S,"largest_abs_difference":2,"largest_abs_difference_prime":31,"difference_counts":{"0":4,"1":7,"2":3},"difference_by_parity_and_two":{"even,^":{"2":3},"even,v":{"0":4},"odd,^":{"1":3},"odd,v":{"1":4}},"largest_equals":2,"largest_equals_prime":17,"largest_siblings":5,"largest_siblings_prime":3,"above_optimum":3,"no_optimum_found":[]}' \
+check "worked list JSON" '{"range":"the first 15 primes","analysed":14,"total":14,"stopped":false,"seconds":S,"largest_abs_difference":2,"largest_abs_difference_prime":31,"difference_counts":{"0":4,"1":7,"2":3},"difference_by_parity_and_two":{"even,^":{"2":3},"even,v":{"0":4},"odd,^":{"1":3},"odd,v":{"1":4}},"largest_equals":2,"largest_equals_prime":17,"normalised_equals":0.430290071,"largest_siblings":5,"largest_siblings_prime":3,"above_optimum":3,"no_optimum_found":[],"least_positive_counts":{"2":13,"3":1}}' \
     "$(sed -e 's/"seconds":[0-9.]*/"seconds":S/' -e 's/,"walks_outside_window":[0-9]*//' out.txt)"
 check "JSON is one line" 1 "$(wc -l < out.txt)"
+
+# Columns chosen and ordered; the least positive state of 3's walk is 3
+# (3 up, 2 down: states 0, 3), of every later prime's 2.
+call survey --count 15 --csv cols.csv --columns least_positive,two,index,prime
+check "columns status" 0 "$status"
+check "columns rows" "least_positive,two,index,prime
+3,v,1,3
+2,v,2,5
+2,^,3,7" "$(head -4 cols.csv)"
+check "columns: every row" 15 "$(wc -l < cols.csv)"
+call survey --from p15.txt --csv all.csv --columns index,prime,difference,equals,two,siblings,optimum
+check "every usual column named: the usual file" "$(cat rows.csv)" "$(cat all.csv)"
+# A list whose walks never go above 0 after the first placement: empty column.
+printf '5\n-1\n-2\n' > negative.txt
+call survey --from negative.txt --csv neg.csv --columns index,least_positive
+check "no positive state: empty column" "index,least_positive
+1,
+2," "$(cat neg.csv)"
+
+# The streams against the walks of every later prime, walked here from the
+# definition: d <= 0 adds the value, d > 0 subtracts it.
+"$CLI" primes 40 > p40.txt
+call survey --from p40.txt --streams streams.csv --streams-every 4 --rows 3:30
+check "streams status" 0 "$status"
+check "streams" "$(python3 - p40.txt 3 30 4 <<'PY'
+import sys
+from collections import Counter
+values = [int(x) for x in open(sys.argv[1]).read().split()]
+first, last, every = map(int, sys.argv[2:5])
+print("index,prime,state,count")
+for i in range(first, last + 1, every):
+    states = Counter()
+    for j in range(i + 1, len(values)):
+        d = 0
+        for k in range(j, i, -1):
+            d = d + values[k] if d <= 0 else d - values[k]
+        states[d] += 1
+    for s in sorted(states):
+        print(f"{i},{values[i]},{s},{states[s]}")
+PY
+)" "$(cat streams.csv)"
+call survey --count 8 --streams - --json
+check "streams on standard output, the summary on standard error" "index,prime,state,count 1" \
+    "$(head -1 out.txt) $(grep -c '^{"range":' err.txt)"
 
 # The same primes from a file: the same rows, the optimum too, since the
 # list holds the first primes in order.

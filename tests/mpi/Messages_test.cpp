@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace quillomar::survey {
 namespace {
 
@@ -20,8 +22,9 @@ std::vector<unsigned char> RowsBytes(const TChunkRows& aRows) {
 }
 
 TRow Row(uint64_t aIndex, int64_t aPrime, int64_t aDifference, uint64_t aEquals, char aTwo, uint64_t aSiblings,
-         int64_t aOptimum) {
+         int64_t aOptimum, int64_t aLeastPositive = kNoLeastPositive) {
     TRow r;
+    r.LeastPositive = aLeastPositive;
     r.Index = aIndex;
     r.Prime = aPrime;
     r.Difference = aDifference;
@@ -37,12 +40,13 @@ TEST(Messages, RowsReadBackAsWritten) {
     TChunkRows lRows;
     lRows.Chunk = 7;
     // Values far apart in any order (a list), the ends of every field.
-    for (const TRow& r : {Row(700, 2, 0, 0, '^', 0, 0), Row(701, kBig, -kBig, ~uint64_t{0}, 'v', ~uint64_t{0}, kNoOptimum),
-                          Row(702, -kBig, kBig, 1, '^', 1, 1), Row(703, 3, -1, 2, 'v', 3, kNoOptimum),
+    for (const TRow& r : {Row(700, 2, 0, 0, '^', 0, 0), Row(701, kBig, -kBig, ~uint64_t{0}, 'v', ~uint64_t{0}, kNoOptimum, kBig),
+                          Row(702, -kBig, kBig, 1, '^', 1, 1, 2), Row(703, 3, -1, 2, 'v', 3, kNoOptimum, 3),
                           Row(704, 3, 1, 0, '^', 0, 1)}) {
         lRows.Rows.push_back(r);
     }
-    lRows.Tally.Add(3, -1, 2, true, false, true, true, 3);
+    lRows.Tally.Add(3, -1, 2, true, false, true, true, 3, 2, 0.9);
+    lRows.Tally.Add(5, 0, 3, false, false, false, false, 1, 1000, 0.6);
     const auto lBytes = RowsBytes(lRows);
     TByteReader r(lBytes.data(), lBytes.size());
     const TChunkRows lRead = ReadChunkRows(r);
@@ -54,6 +58,9 @@ TEST(Messages, RowsReadBackAsWritten) {
     lRead.Tally.Fill(b);
     EXPECT_EQ(a.DifferenceByParityAndTwo, b.DifferenceByParityAndTwo);
     EXPECT_EQ(a.MaxSiblings, b.MaxSiblings);
+    EXPECT_EQ(a.LeastPositiveCounts, b.LeastPositiveCounts);
+    EXPECT_EQ((std::map<int64_t, uint64_t>{{2, 1}, {1000, 1}}), b.LeastPositiveCounts);
+    EXPECT_EQ(a.NormalisedEquals, b.NormalisedEquals);
 
     // No rows (a summary only): the tally alone.
     TChunkRows lNone;

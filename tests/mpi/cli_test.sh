@@ -36,7 +36,13 @@ if [ "$MODE" != faults ]; then
 --count 2500000
 --from list.txt
 --from odd.txt
+--count 30000 --columns least_positive,index,siblings
+--from odd.txt --columns index,least_positive
 TABLE
+    # The streams, written by rank 0 from the walks the join keeps.
+    "$CLI" survey --count 30000 --streams one.csv --streams-every 997 > /dev/null
+    mpi -n "$MODE" "$MPI" --count 30000 --streams many.csv --streams-every 997 > /dev/null
+    check "streams" yes "$(cmp -s one.csv many.csv && echo yes)"
     # The summary as text.
     for args in "--count 30000" "--from odd.txt"; do
         # shellcheck disable=SC2086

@@ -1,11 +1,11 @@
-"""examples/explore.py draws its three pictures without a display."""
+"""examples/explore.py draws its pictures without a display."""
 import os
 import subprocess
 import sys
 
 from conftest import SOURCE_DIR
 
-PICTURES = ("differences.png", "siblings.png", "equals.png")
+PICTURES = ("differences.png", "siblings.png", "equals.png", "streams.png", "shares.png")
 
 
 def test_the_example_draws_its_pictures_headless(tmp_path):

@@ -22,6 +22,10 @@ def comparable(summary):
     result["difference_by_parity_and_two"] = {
         c: {str(k): v for k, v in counts.items()} for c, counts in summary["difference_by_parity_and_two"].items()
     }
+    result["least_positive_counts"] = {("none" if k is None else str(k)): v
+                                       for k, v in summary["least_positive_counts"].items()}
+    if summary["normalised_equals"] is not None:
+        result["normalised_equals"] = float(f"{summary['normalised_equals']:.9g}")
     return result
 
 
@@ -148,3 +152,70 @@ def test_progress_tells_the_phase_and_the_rows():
     assert calls[-1].phase == "done"
     assert calls[-1].rows_final == calls[-1].rows_total == 99_999
     assert calls[-1].seconds_left in (None, 0) or calls[-1].seconds_left >= 0
+
+
+def walk_states(values, i):
+    """The state of every later index's walk just before values[i] is placed
+    (d <= 0 adds the value, d > 0 subtracts it), and the least positive state
+    of i's own walk (0: none)."""
+    def placed(d, p):
+        return d + p if d <= 0 else d - p
+    later = []
+    for j in range(i + 1, len(values)):
+        d = 0
+        for k in range(j, i, -1):
+            d = placed(d, values[k])
+        later.append(d)
+    d, least = 0, 0
+    for k in range(i, -1, -1):
+        if d > 0 and (least == 0 or d < least):
+            least = d
+        d = placed(d, values[k])
+    return later, least
+
+
+@pytest.mark.parametrize("values", [[2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53],
+                                    [7, -3, 5, 5, 0, -8, 12, 1, 1, 4],
+                                    [5, -1, -2]])
+def test_least_positive_and_streams_against_the_walks(values):
+    table = quillomar.survey(primes=values, columns=["index", "least_positive", "siblings"])
+    assert list(table.columns) == ["index", "least_positive", "siblings"]
+    streams = quillomar.streams(primes=values, every=2)
+    assert list(streams.columns) == ["index", "prime", "state", "count"]
+    for i in range(1, len(values)):
+        later, least = walk_states(values, i)
+        assert table["least_positive"][i - 1] == least, i
+        # The sibling rule: a later walk in a state of [1 - m, 0] before i.
+        assert table["siblings"][i - 1] == sum(1 for s in later if s <= 0 and (least == 0 or s >= 1 - least)), i
+        got = streams[streams["index"] == i]
+        if (i - 1) % 2 == 0:
+            expected = sorted({s: later.count(s) for s in later}.items())
+            assert list(zip(got["state"], got["count"])) == expected, i
+            assert (got["prime"] == values[i]).all()
+        else:
+            assert got.empty, i
+    counts = table.attrs["summary"]["least_positive_counts"]
+    expected_counts = {}
+    for least in table["least_positive"]:
+        key = None if least == 0 else int(least)
+        expected_counts[key] = expected_counts.get(key, 0) + 1
+    assert counts == expected_counts
+
+
+def test_columns_are_checked_and_the_default_stays():
+    assert list(quillomar.survey(count=20).columns) == list(quillomar.COLUMNS)
+    assert list(quillomar.survey(count=20, columns="prime,least_positive").columns) == ["prime", "least_positive"]
+    for bad in (["index", "bogus"], ["prime", "prime"]):
+        with pytest.raises(ValueError):
+            quillomar.survey(count=20, columns=bad)
+    with pytest.raises(ValueError):
+        quillomar.streams(count=20, every=0)
+
+
+def test_normalised_equals_is_the_largest_equals_over_the_sum_of_inverse_logs():
+    summary = quillomar.summary(count=5000)
+    primes = quillomar.survey(count=5000)["prime"].to_numpy()
+    upto = np.concatenate(([2], primes[primes <= summary["largest_equals_prime"]]))
+    assert summary["normalised_equals"] == pytest.approx(summary["largest_equals"] / np.sum(1 / np.log(upto)), rel=1e-12)
+    assert quillomar.summary(count=5000, rows=(2, 10))["normalised_equals"] is None
+    assert quillomar.summary(primes=[2, 5, 3, 7])["normalised_equals"] is None

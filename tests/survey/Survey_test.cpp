@@ -7,6 +7,10 @@
 #include "Survey.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <set>
@@ -39,7 +43,7 @@ using survey::TSummary;
 namespace quillomar::survey {
 void PrintTo(const TRow& r, std::ostream* aOut) {
     *aOut << "{" << r.Index << ": " << r.Prime << " d=" << r.Difference << " eq=" << r.Equals << " two=" << r.Two
-          << " sib=" << r.Siblings << " opt=" << r.Optimum << "}";
+          << " sib=" << r.Siblings << " opt=" << r.Optimum << " m=" << r.LeastPositive << "}";
 }
 }  // namespace quillomar::survey
 
@@ -100,9 +104,10 @@ std::vector<TRow> WithoutOptimum(std::vector<TRow> aRows) {
 void ExpectSummaryOf(const std::vector<TRow>& aRows, const TSummary& s) {
     ASSERT_EQ(s.Count, aRows.size());
     int64_t lMaxAbs = -1, lMaxAbsPrime = 0, lMaxEq = -1, lMaxEqPrime = 0, lMaxSib = -1, lMaxSibPrime = 0;
-    std::map<int64_t, uint64_t> lCounts;
+    std::map<int64_t, uint64_t> lCounts, lLeast;
     uint64_t lAbove = 0;
     for (const TRow& r : aRows) {
+        ++lLeast[r.LeastPositive];
         if (std::abs(r.Difference) > lMaxAbs) lMaxAbs = std::abs(r.Difference), lMaxAbsPrime = r.Prime;
         if (static_cast<int64_t>(r.Equals) > lMaxEq) lMaxEq = static_cast<int64_t>(r.Equals), lMaxEqPrime = r.Prime;
         if (static_cast<int64_t>(r.Siblings) > lMaxSib) lMaxSib = static_cast<int64_t>(r.Siblings), lMaxSibPrime = r.Prime;
@@ -118,6 +123,7 @@ void ExpectSummaryOf(const std::vector<TRow>& aRows, const TSummary& s) {
     EXPECT_EQ(s.MaxSiblingsPrime, lMaxSibPrime);
     EXPECT_EQ(s.DifferenceCounts, lCounts);
     EXPECT_EQ(s.AboveOptimum, lAbove);
+    EXPECT_EQ(s.LeastPositiveCounts, lLeast);
 }
 
 TEST(Survey, WorkedRunOfFifteenPrimes) {
@@ -259,6 +265,15 @@ TEST(Survey, FirstTwentyThousandPrimesByCountBelowAndList) {
     // Summary-only gives the same summary.
     const TSummary lOnly = survey::Survey(CountRange(20000), {});
     ExpectSummaryOf(lByCount.Rows, lOnly);
+    // The largest equals over the sum of 1/log q up to its prime, 2 included.
+    double lSum = 0;
+    for (int32_t q : lPrimes) {
+        lSum += 1 / std::log(static_cast<double>(q));
+        if (q == lOnly.MaxEqualsPrime) break;
+    }
+    for (const TSummary* t : {&lOnly, &lByCount.Summary, &lByBelow.Summary, &lByList.Summary}) {
+        EXPECT_NEAR(t->NormalisedEquals, static_cast<double>(lOnly.MaxEquals) / lSum, 1e-12);
+    }
     EXPECT_EQ(lOnly.WalksOutsideWindow, lByCount.Summary.WalksOutsideWindow);
 }
 
@@ -418,11 +433,12 @@ TEST(Survey, SixtyFourBitValuesAgreeWithAPlainBalanceStep) {
     std::vector<survey::TRow> lExpected;
     std::vector<std::string> lFlows;
     for (uint64_t i = 1; i < n; ++i) {
-        int64_t d = 0;
+        int64_t d = 0, lLeast = survey::kNoLeastPositive;
         uint64_t lEquals = 0;
         std::string lPure;
         for (uint64_t k = i + 1; k-- > 0;) {
             const auto p = static_cast<int64_t>(lValues[k]);
+            if (d > 0 && (lLeast == survey::kNoLeastPositive || d < lLeast)) lLeast = d;
             lPure.insert(lPure.begin(), d <= 0 ? '^' : 'v');
             d = d <= 0 ? d + p : d - p;
             lEquals += d == 0 ? 1 : 0;
@@ -433,6 +449,7 @@ TEST(Survey, SixtyFourBitValuesAgreeWithAPlainBalanceStep) {
         r.Difference = d;
         r.Equals = lEquals;
         r.Two = lPure.front();
+        r.LeastPositive = lLeast;
         for (uint64_t k = 1; k < i; ++k) {
             if (lPure.starts_with(lFlows[k - 1])) ++lExpected[k - 1].Siblings;
         }
@@ -495,6 +512,47 @@ TEST(Survey, StoppedAndResumedEqualsUninterrupted) {
             EXPECT_EQ(r.Summary.Total, 59'999u);
         }
     }
+}
+
+// A checkpoint of the first layout (its tally ends before the least positive
+// states and the sums of 1/log) still gives its first pass; its rows are
+// made again, so the summary has every field.
+TEST(Survey, ACheckpointOfTheFirstLayoutGivesItsFirstPassAndRowsAgain) {
+    test::TTempDir lDir;
+    TRange lRange = WithChunk(CountRange(20'000), 1000);
+    lRange.Checkpoint = lDir.Path() + "/c";
+    const TSummary lWhole = survey::Survey(lRange, {});
+    // Back to the first layout: version 1, the tally's last fields gone (an
+    // array of 64 counts, an empty map, two sums), length and checksum again.
+    std::ifstream lIn(lRange.Checkpoint, std::ios::binary);
+    std::vector<unsigned char> lBytes((std::istreambuf_iterator<char>(lIn)), std::istreambuf_iterator<char>());
+    lIn.close();
+    constexpr size_t kHead = 32, kTail = 64 * 8 + 8 + 2 * 8;
+    ASSERT_GT(lBytes.size(), kHead + 4 + kTail);
+    std::vector<unsigned char> lPayload(lBytes.begin() + kHead, lBytes.end() - kTail);
+    const uint32_t lVersion = 1;
+    std::memcpy(lPayload.data(), &lVersion, 4);
+    const uint64_t lLength = lPayload.size(), lSum = survey::Fnv1a(lPayload.data(), lPayload.size());
+    std::memcpy(lBytes.data() + 16, &lLength, 8);
+    std::memcpy(lBytes.data() + 24, &lSum, 8);
+    lBytes.resize(kHead);
+    lBytes.insert(lBytes.end(), lPayload.begin(), lPayload.end());
+    std::ofstream(lRange.Checkpoint, std::ios::binary).write(reinterpret_cast<const char*>(lBytes.data()),
+                                                            static_cast<std::streamsize>(lBytes.size()));
+    survey::TStatus lSteps;
+    survey::TCallbacks lCallbacks;
+    lCallbacks.Status = [&](const survey::TStatus& s) {
+        if (s.Phase == survey::TStatus::TPhase::Steps) lSteps = s;
+    };
+    const TSummary lResumed = survey::Survey(lRange, lCallbacks);
+    EXPECT_GE(lSteps.Fraction, 0.02);  // no step of the first pass walked again
+    EXPECT_EQ(lResumed.Count, lWhole.Count);
+    EXPECT_EQ(lResumed.DifferenceCounts, lWhole.DifferenceCounts);
+    EXPECT_EQ(lResumed.LeastPositiveCounts, lWhole.LeastPositiveCounts);
+    EXPECT_EQ((std::map<int64_t, uint64_t>{{2, 19'998}, {3, 1}}), lResumed.LeastPositiveCounts);
+    EXPECT_DOUBLE_EQ(lResumed.NormalisedEquals, lWhole.NormalisedEquals);
+    // And it was written again in the present layout.
+    EXPECT_EQ(survey::Survey(lRange, {}).LeastPositiveCounts, lWhole.LeastPositiveCounts);
 }
 
 TEST(Survey, ACompletedCheckpointGivesAnySliceWithoutTheFirstPass) {
@@ -673,6 +731,66 @@ TEST(Survey, RowSourceGivesAnyPageAfterTheSurvey) {
         if (!lWhole.Rows.empty()) {
             EXPECT_GE(lSource->IndexOf(lWhole.Rows.back().Prime), 0);
         }
+    }
+}
+
+// The streams against the walks of every later index, and the sibling rule
+// they carry: a later walk is a sibling exactly when its state before the
+// index lies in [1 - m, 0], m the index's least positive state.
+TEST(Survey, StreamsAreTheStatesOfEveryLaterWalk) {
+    std::mt19937 lRandom(2412);
+    struct TCase {
+        const char* Name;
+        TRange Range;
+        std::vector<int32_t> Values;
+        uint64_t First, Last, Every;
+    };
+    const auto lPrimes = FirstPrimes(9000);
+    const std::vector<TCase> kCases = {
+        {"a few primes, every index", WithChunk(CountRange(40), 7), FirstPrimes(40), 1, 39, 1},
+        {"a random list, every index", WithChunk(ListRange(RandomList(1, lRandom)), 5), {}, 1, ~uint64_t{0}, 1},
+        {"negative values, every third", WithChunk(ListRange(RandomList(2, lRandom)), 11), {}, 2, ~uint64_t{0}, 3},
+        {"many duplicates, every index", WithChunk(ListRange(RandomList(3, lRandom)), 64), {}, 1, ~uint64_t{0}, 1},
+        {"stretches across chunks", WithChunk(CountRange(9000), 5000), lPrimes, 4090, 8999, 613},
+        {"a grid past the end", CountRange(9000), lPrimes, 8990, 8999, 100},
+    };
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<int32_t> v = c.Values.empty() ? c.Range.List : c.Values;
+        TResult lWhole;
+        std::shared_ptr<const survey::TRowSource> lSource;
+        survey::TCallbacks lCallbacks;
+        lCallbacks.Row = [&](const TRow& r) { lWhole.Rows.push_back(r); };
+        lCallbacks.RowSource = [&](std::shared_ptr<const survey::TRowSource> aSource) { lSource = std::move(aSource); };
+        survey::Survey(c.Range, lCallbacks);
+        ASSERT_TRUE(lSource);
+        std::map<uint64_t, std::map<int64_t, uint64_t>> lGot;
+        std::vector<std::pair<uint64_t, int64_t>> lOrder;
+        ASSERT_TRUE(lSource->Streams(c.First, c.Last, c.Every,
+                                     [&](uint64_t i, int64_t p, int64_t aState, uint64_t aCount) {
+                                         EXPECT_EQ(p, v[i]);
+                                         lOrder.emplace_back(i, aState);
+                                         lGot[i][aState] = aCount;
+                                     },
+                                     {}));
+        EXPECT_TRUE(std::is_sorted(lOrder.begin(), lOrder.end())) << "index, then state, ascending";
+        const uint64_t lEnd = v.size() < 2 ? 0 : std::min<uint64_t>(c.Last, v.size() - 1);
+        for (uint64_t i = c.First; i <= lEnd; i += c.Every) {
+            const auto lExpected = test::StreamsAt(v, i);
+            const std::map<int64_t, uint64_t> lStates = lGot.count(i) ? lGot[i] : std::map<int64_t, uint64_t>{};
+            EXPECT_EQ(lStates, lExpected) << "index " << i;
+            lGot.erase(i);
+            const TRow& lRow = lWhole.Rows[i - 1];
+            EXPECT_EQ(lRow.LeastPositive, test::LeastPositiveOf(v, i)) << "index " << i;
+            uint64_t lSiblings = 0;
+            for (const auto& [lState, lCount] : lExpected) {
+                if (lState <= 0 && (lRow.LeastPositive == survey::kNoLeastPositive || lState >= 1 - lRow.LeastPositive)) {
+                    lSiblings += lCount;
+                }
+            }
+            EXPECT_EQ(lRow.Siblings, lSiblings) << "index " << i;
+        }
+        EXPECT_TRUE(lGot.empty()) << "states of indexes not asked for";
     }
 }
 

@@ -995,6 +995,10 @@ void TSurveyWindowTest::rowDetailOnDoubleClick() {
     QVERIFY2(lText.contains(QStringLiteral("Podział optymalny, różnica 0\n")), qPrintable(lText));
     QVERIFY2(lText.contains(QStringLiteral("Przepływ czysty, od 2 w górę\n  ") + QString::fromStdString(PureFlow(kWorkedRun[9]))),
              qPrintable(lText));
+    // 31's walk: least positive state 2, so siblings stand at -1 or 0 before it.
+    QVERIFY2(lText.contains(QStringLiteral("Najmniejszy dodatni stan ścieżki: 2 (późniejsza liczba jest rodzeństwem, gdy "
+                                           "jej stan przed tą leży w [")),
+             qPrintable(lText));
     std::vector<survey::TRow> lReference;
     survey::TRange lRange;
     lRange.Count = 15;
