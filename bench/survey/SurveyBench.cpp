@@ -212,9 +212,7 @@ void Sweeps(uint64_t x, uint64_t n) {
     }
     const double lSiblingsCpu = CpuSeconds() - lCpu;
     // The whole first pass of such a chunk: the exits sweep and the walks of the guard above it.
-    lValues.resize(n + 8192);
     while (lValues.size() < n + 8192) lValues.push_back(static_cast<int64_t>(lIt.next_prime()));
-    for (size_t i = n; i < lValues.size(); ++i) lValues[i] = static_cast<int64_t>(lIt.next_prime());
     survey::TPlan lPlan;
     lPlan.Size = lValues.size();
     lPlan.Chunk = n;
