@@ -31,6 +31,23 @@ public:
         const uint64_t m = aIndex < kBound ? aIndex : kBound;
         const int64_t lState = aIndex <= kBound ? 0 : aAtBound;
         if (m >= fSmallest.size()) return std::nullopt;
+        // Above the bound the greedy walks have nearly all met: the same few
+        // searches come again and again.
+        for (const TKnown& k : fKnown) {
+            if (k.Searched == m && k.State == lState && k.Target == aTarget) return k.Mask;
+        }
+        const auto lMask = Search(m, lState, aTarget);
+        if (fKnown.size() < kKnown) {
+            fKnown.push_back({m, lState, aTarget, lMask});
+        } else {
+            fKnown[fNextKnown] = {m, lState, aTarget, lMask};
+            fNextKnown = (fNextKnown + 1) % kKnown;
+        }
+        return lMask;
+    }
+
+private:
+    std::optional<uint64_t> Search(uint64_t m, int64_t lState, int64_t aTarget) {
         if (fSplits.size() <= m) fSplits.resize(m + 1);
         auto& lSplit = fSplits[m];
         if (!lSplit) lSplit.emplace(std::vector<int64_t>(fSmallest.begin(), fSmallest.begin() + static_cast<long>(m) + 1));
@@ -41,9 +58,18 @@ public:
         return lMask;
     }
 
-private:
+    // A search done: the indexes searched, the state and target, its outcome.
+    struct TKnown {
+        uint64_t Searched;
+        int64_t State, Target;
+        std::optional<uint64_t> Mask;
+    };
+    static constexpr size_t kKnown = 16;
+
     std::vector<int64_t> fSmallest;
     std::vector<std::optional<TSmallSplit>> fSplits;
+    std::vector<TKnown> fKnown;  // the latest searches, at most kKnown
+    size_t fNextKnown = 0;
 };
 
 }  // namespace quillomar::survey

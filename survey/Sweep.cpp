@@ -2,47 +2,43 @@
 
 #include <algorithm>
 
+#include "Simd.h"
+
 namespace quillomar::survey {
 namespace {
 
 // Entries added between two joins.
 constexpr size_t kJoinEvery = 64;
 
-// The sibling count and the placement of every state, in one pass that the
-// compiler vectorises; compiled for AVX2 where the processor has it.
-__attribute__((target_clones("avx2", "default"))) uint64_t CountAndPlaceAll(int64_t* __restrict s,
-                                                                         const uint64_t* __restrict c, size_t n,
-                                                                         int64_t aLow, int64_t aValue) {
-    uint64_t lCount = 0;
-    for (size_t j = 0; j < n; ++j) {
-        const int64_t x = s[j];
-        const int64_t lDown = -static_cast<int64_t>(x > 0);  // all ones when x goes down
-        const uint64_t lIn = ~static_cast<uint64_t>(lDown) & (uint64_t{0} - static_cast<uint64_t>(x >= aLow));
-        lCount += c[j] & lIn;
-        s[j] = x + ((aValue ^ lDown) - lDown);
-    }
-    return lCount;
-}
+// The widest loop the processor runs, chosen once.
+const TCountAndPlace CountAndPlaceAll = CountAndPlaceLoop(Widest());
 
 }  // namespace
 
 TSweep::TSweep(const THistogram& aHistogram) {
-    fState.reserve(aHistogram.size() + 2 * kJoinEvery);
-    fCount.reserve(aHistogram.size() + 2 * kJoinEvery);
+    fState.reserve(Lanes(aHistogram.size() + 2 * kJoinEvery));
+    fCount.reserve(Lanes(aHistogram.size() + 2 * kJoinEvery));
     for (const auto& [s, c] : aHistogram) {
         fState.push_back(s);
         fCount.push_back(c);
     }
-    fJoined = fState.size();
+    fSize = fJoined = fState.size();
+    fState.resize(Lanes(fSize), 0);
+    fCount.resize(Lanes(fSize), 0);
 }
 
 uint64_t TSweep::CountAndPlace(int64_t aMinPositive, int64_t aValue) {
     const int64_t lLow = aMinPositive == kInfinity ? std::numeric_limits<int64_t>::min() : 1 - aMinPositive;
     const uint64_t lCount = CountAndPlaceAll(fState.data(), fCount.data(), fState.size(), lLow, aValue);
     // Step k itself: state 0, placed into the upper pan.
-    fState.push_back(aValue);
-    fCount.push_back(1);
-    if (fState.size() >= fJoined + kJoinEvery) Join();
+    if (fSize == fState.size()) {
+        fState.resize(fSize + kLanes, 0);
+        fCount.resize(fSize + kLanes, 0);
+    }
+    fState[fSize] = aValue;
+    fCount[fSize] = 1;
+    ++fSize;
+    if (fSize >= fJoined + kJoinEvery) Join();
     return lCount;
 }
 
@@ -53,7 +49,7 @@ void TSweep::PlaceOnly(int64_t aValue) {
 void TSweep::Join() {
     // Open addressing over a table of at least twice the entries; a slot is
     // taken when its stamp is this join's.
-    const size_t n = fState.size();
+    const size_t n = fSize;
     size_t lSlots = 64;
     while (lSlots < 2 * n) lSlots *= 2;
     if (fSlotStamp.size() < lSlots) {
@@ -88,16 +84,19 @@ void TSweep::Join() {
             h = (h + 1) & lMask;
         }
     }
-    fState.resize(w);
-    fCount.resize(w);
-    fJoined = w;
+    // The lanes past the entries hold no steps.
+    fState.resize(Lanes(w));
+    fCount.resize(Lanes(w));
+    std::fill(fState.begin() + static_cast<std::ptrdiff_t>(w), fState.end(), 0);
+    std::fill(fCount.begin() + static_cast<std::ptrdiff_t>(w), fCount.end(), 0);
+    fSize = fJoined = w;
 }
 
 TSweep::THistogram TSweep::Histogram() {
     Join();
     THistogram lOut;
-    lOut.reserve(fState.size());
-    for (size_t j = 0; j < fState.size(); ++j) lOut.emplace_back(fState[j], fCount[j]);
+    lOut.reserve(fSize);
+    for (size_t j = 0; j < fSize; ++j) lOut.emplace_back(fState[j], fCount[j]);
     std::sort(lOut.begin(), lOut.end());
     return lOut;
 }

@@ -46,14 +46,16 @@ public:
     // The histogram, sorted, each state once.
     THistogram Histogram();
 
-    size_t Size() const noexcept { return fState.size(); }
+    size_t Size() const noexcept { return fSize; }
 
 private:
     // Joins the entries of equal states.
     void Join();
 
+    // The entries [0, fSize), then lanes of no steps up to the arrays' size.
     std::vector<int64_t> fState;
     std::vector<uint64_t> fCount;
+    size_t fSize = 0;
     size_t fJoined = 0;  // the size after the last join
     std::vector<uint32_t> fSlotStamp, fSlotEntry;  // the join's hash table
     uint32_t fStamp = 0;

@@ -3,30 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Simd.h"
+
 namespace quillomar::survey {
 namespace {
 
 constexpr size_t kJoinEvery = 64;
 
-// Places aValue for every entry; aCounted: the state after it is one before
-// a placement of the chunk (not the exit).
-__attribute__((target_clones("avx2", "default"))) void PlaceEntries(int64_t* __restrict s, uint32_t* __restrict eq,
-                                                                int64_t* __restrict mn, size_t n, int64_t aValue,
-                                                                bool aCounted) {
-    const int64_t lCounted = aCounted ? -1 : 0;
-    for (size_t j = 0; j < n; ++j) {
-        const int64_t x = s[j];
-        const int64_t lDown = -static_cast<int64_t>(x > 0);
-        const int64_t y = x + ((aValue ^ lDown) - lDown);
-        s[j] = y;
-        eq[j] += static_cast<uint32_t>(y == 0);
-        // y - 1 as unsigned: the states <= 0 lie above every positive one.
-        const uint64_t lBelow = static_cast<uint64_t>(y) - 1;
-        const uint64_t lMin = static_cast<uint64_t>(mn[j]) - 1;
-        const int64_t lNew = static_cast<int64_t>((lBelow < lMin ? lBelow : lMin) + 1);
-        mn[j] = (lNew & lCounted) | (mn[j] & ~lCounted);
-    }
-}
+// The widest loop the processor runs, chosen once.
+const TPlaceEntries PlaceEntries = PlaceEntriesLoop(Widest());
 
 class TEntries {
 public:
@@ -44,21 +29,28 @@ public:
     // A step's entry in state 0; returns its first segment.
     uint32_t Add() {
         const auto lSegment = NewSegment();
-        fState.push_back(0);
-        fEquals.push_back(0);
-        fMin.push_back(kInfinity);
-        fSegment.push_back(lSegment);
+        if (fSize == fState.size()) {
+            fState.resize(fSize + kLanes, 0);
+            fEquals.resize(fSize + kLanes, 0);
+            fMin.resize(fSize + kLanes, kInfinity);
+            fSegment.resize(fSize + kLanes, 0);
+        }
+        fState[fSize] = 0;
+        fEquals[fSize] = 0;
+        fMin[fSize] = kInfinity;
+        fSegment[fSize] = lSegment;
+        ++fSize;
         return lSegment;
     }
 
     void Place(int64_t aValue, bool aCounted) {
         PlaceEntries(fState.data(), fEquals.data(), fMin.data(), fState.size(), aValue, aCounted);
-        if (fState.size() >= fJoined + kJoinEvery) Join();
+        if (fSize >= fJoined + kJoinEvery) Join();
     }
 
     // Joins the entries of equal states.
     void Join() {
-        const size_t n = fState.size();
+        const size_t n = fSize;
         size_t lSlots = 64;
         while (lSlots < 2 * n) lSlots *= 2;
         if (fSlotStamp.size() < lSlots) {
@@ -105,20 +97,21 @@ public:
                 h = (h + 1) & lMask;
             }
         }
-        fState.resize(w);
-        fEquals.resize(w);
-        fMin.resize(w);
-        fSegment.resize(w);
-        fJoined = w;
+        // The lanes past the entries: placed along, never read.
+        fState.resize(Lanes(w));
+        fEquals.resize(Lanes(w));
+        fMin.resize(Lanes(w));
+        fSegment.resize(Lanes(w));
+        fSize = fJoined = w;
     }
 
     // Every entry leaves the chunk in its state.
     void Exit() {
         Join();
-        for (size_t j = 0; j < fState.size(); ++j) {
+        for (size_t j = 0; j < fSize; ++j) {
             TSegment& s = fSegments[fSegment[j]];
             s.Next = kLeaves | static_cast<uint32_t>(fExits.size());
-            s.Equals = fEquals[j];
+            s.Equals = static_cast<uint32_t>(fEquals[j]);
             s.MinPositive = fMin[j];
             fExits.push_back(fState[j]);
         }
@@ -130,10 +123,10 @@ private:
         fSegments.push_back({0, 0, kInfinity});
         return static_cast<uint32_t>(fSegments.size() - 1);
     }
-    void Close(uint32_t aSegment, uint32_t aEquals, int64_t aMin, uint32_t aNext) {
+    void Close(uint32_t aSegment, uint64_t aEquals, int64_t aMin, uint32_t aNext) {
         TSegment& s = fSegments[aSegment];
         s.Next = aNext;
-        s.Equals = aEquals;
+        s.Equals = static_cast<uint32_t>(aEquals);  // within a chunk of fewer than 2^31 indexes
         s.MinPositive = aMin;
     }
 
@@ -141,8 +134,9 @@ private:
     std::vector<int64_t>& fExits;
     std::vector<int64_t>& fState;
     std::vector<int64_t>& fMin;
-    std::vector<uint32_t>& fEquals;
+    std::vector<uint64_t>& fEquals;
     std::vector<uint32_t>& fSegment;
+    size_t fSize = 0;  // entries; the arrays are padded past them
     size_t fJoined = 0;
     std::vector<uint32_t>& fSlotStamp;
     std::vector<uint32_t>& fSlotEntry;

@@ -36,7 +36,8 @@ struct TTailsWork {
     std::vector<int64_t> Exits;    // the states the last segments leave the chunk with
     std::vector<uint32_t> First;   // per step: its first segment
     std::vector<int64_t> State, Min;
-    std::vector<uint32_t> Equals, Segment;
+    std::vector<uint64_t> Equals;
+    std::vector<uint32_t> Segment;
     std::vector<uint32_t> SlotStamp, SlotEntry;
     uint32_t Stamp = 0;
 };

@@ -183,16 +183,23 @@ private:
     bool WalkOn(uint64_t k, int64_t d, TTail& aTail) {
         TTail r;
         const T* v = fValues;
+        // The least positive state less one, as unsigned: the states <= 0
+        // lie above every positive one, so it is a minimum without a branch.
+        uint64_t lMinBelow = static_cast<uint64_t>(r.MinPositive) - 1;
+        uint32_t lEquals = 0;
         for (uint64_t kk = k + 1; kk-- > 0;) {
-            if (d > 0 && d < r.MinPositive) r.MinPositive = d;
+            const uint64_t lBelow = static_cast<uint64_t>(d) - 1;
+            lMinBelow = lBelow < lMinBelow ? lBelow : lMinBelow;
             if (kk == fBound) r.AtBound = d;
             if (kk == fMark) r.AtMark = d;
             if (kk == 0) r.TwoDown = d > 0;
             d = Place(d, static_cast<int64_t>(v[kk]));
-            r.Equals += d == 0 ? 1 : 0;
+            lEquals += d == 0 ? 1 : 0;
             if ((kk & 0xFFFFF) == 0 && fStop.stop_requested()) return false;
         }
         fStepsWalked += k + 1;
+        r.MinPositive = static_cast<int64_t>(lMinBelow + 1);
+        r.Equals = lEquals;
         r.Final = d;
         aTail = r;
         return true;

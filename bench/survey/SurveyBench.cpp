@@ -9,6 +9,8 @@
 //                               iterator stepping through the same primes, in one run
 //   bench_survey threads [X]    the primes below X (10^9) with one thread, then with two
 //   bench_survey csv [N]        the first N primes' rows as CSV and the summary, on standard output
+//   bench_survey sweeps [X [N]] the three sweeps of a chunk on their own, one thread, over the N (2^21)
+//                               primes from X (10^11) on: processor time per index and states swept
 //   bench_survey mixed [N]      the same for a fixed list of N values: the first primes shuffled,
 //                               some negated, some repeated (to compare outputs across changes)
 //
@@ -29,7 +31,10 @@
 #include <primesieve.hpp>
 
 #include "BalanceStep.h"
+#include "Sweep.h"
+#include "Tails.h"
 #include "PrimeList.h"
+#include "Chunks.h"
 #include "Survey.h"
 
 namespace {
@@ -172,6 +177,61 @@ std::vector<int32_t> Mixed(uint64_t aCount) {
     return lValues;
 }
 
+// The first pass's sweep of a chunk's own steps, the rows' sweep of their
+// segments and the sibling sweep, over N consecutive primes from X.
+void Sweeps(uint64_t x, uint64_t n) {
+    std::vector<int64_t> lValues;
+    primesieve::iterator lIt(x);
+    lValues.reserve(n);
+    while (lValues.size() < n) lValues.push_back(static_cast<int64_t>(lIt.next_prime()));
+    const uint64_t a = 1'000'000'000, b = a + n;  // indexes well above the optimum's bound
+
+    double lCpu = CpuSeconds();
+    survey::TSweep lExits;
+    uint64_t lSize = 0;
+    for (uint64_t i = b; i-- > a;) {
+        lExits.CountAndPlace(survey::kInfinity, lValues[i - a]);
+        lSize += lExits.Size();
+    }
+    const auto lHistogram = lExits.Histogram();
+    const double lExitsCpu = CpuSeconds() - lCpu;
+
+    survey::TTransfers lBelow;
+    for (const auto& [s, c] : lHistogram) lBelow.emplace_back(s, survey::TTailInfo{s, 0, survey::kInfinity, survey::kNoState, -1});
+    survey::TTailsWork lWork;
+    lCpu = CpuSeconds();
+    survey::ChunkTails(lValues.data(), a, a + 1, b, lBelow, lWork, {});
+    const double lTailsCpu = CpuSeconds() - lCpu;
+
+    lCpu = CpuSeconds();
+    survey::TSweep lSiblings(lHistogram);
+    uint64_t lCheck = 0;
+    for (uint64_t i = b; i-- > a;) {
+        const int64_t lMin = lWork.Segments[lWork.First[i - a]].MinPositive;
+        lCheck += lSiblings.CountAndPlace(lMin, lValues[i - a]);
+    }
+    const double lSiblingsCpu = CpuSeconds() - lCpu;
+    // The whole first pass of such a chunk: the exits sweep and the walks of the guard above it.
+    while (lValues.size() < n + 8192) lValues.push_back(static_cast<int64_t>(lIt.next_prime()));
+    survey::TPlan lPlan;
+    lPlan.Size = lValues.size();
+    lPlan.Chunk = n;
+    const auto lVector = survey::MakeVectorValues(lValues);
+    lCpu = CpuSeconds();
+    const auto lRecord = survey::StepChunk(*lVector, lPlan, 0, {});
+    const double lFirstCpu = CpuSeconds() - lCpu;
+    const double lNs = 1e9 / static_cast<double>(n);
+    std::printf("the first pass of the chunk %.1f ns an index (%.1f placements walked an index, %zu entering states, "
+                "%llu walks outside the window)\n",
+                lFirstCpu * lNs, static_cast<double>(lRecord->Placements) / static_cast<double>(n),
+                lRecord->Transfers.size(), static_cast<unsigned long long>(lRecord->OutsideWindow));
+    std::printf("%llu primes from %llu: exits sweep %.1f ns an index (%.1f states on average), segments sweep %.1f "
+                "ns, sibling sweep %.1f ns (check %llu, %zu segments, %zu exit states)\n",
+                static_cast<unsigned long long>(n), static_cast<unsigned long long>(x), lExitsCpu * lNs,
+                static_cast<double>(lSize) / static_cast<double>(n), lTailsCpu * lNs, lSiblingsCpu * lNs,
+                static_cast<unsigned long long>(lCheck), lWork.Segments.size(), lHistogram.size());
+}
+
 void Ratio() {
     const uint64_t n = 10'000'000;
     auto lStart = TClock::now();
@@ -237,6 +297,8 @@ int main(int argc, char** argv) {
         lRange.Kind = survey::TRange::TKind::List;
         lRange.List = Mixed(lArg(1'000'000));
         Dump(lRange);
+    } else if (lMode == "sweeps") {
+        Sweeps(lArg(100'000'000'000), argc > 3 ? std::stoull(argv[3]) : uint64_t{1} << 21);
     } else if (lMode == "ratio") {
         Ratio();
     } else if (lMode == "iterator") {
@@ -269,7 +331,7 @@ int main(int argc, char** argv) {
                     a.Seconds / b.Seconds);
     } else {
         std::fprintf(stderr, "usage: bench_survey rows|summary|csv|mixed [N] | below [X [T [CHECKPOINT]]] | ratio | "
-                             "iterator [X] | threads [X]\n");
+                             "iterator [X] | threads [X] | sweeps [X [N]]\n");
         return 2;
     }
     return 0;

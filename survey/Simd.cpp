@@ -1,0 +1,147 @@
+#include "Simd.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace quillomar::survey {
+namespace {
+
+// The sibling count and the placement of every state, in one pass that the
+// compiler vectorises. n is a multiple of kLanes; the lanes past the
+// histogram's entries hold no steps (count 0).
+uint64_t CountAndPlacePlain(int64_t* __restrict s, const uint64_t* __restrict c, size_t n, int64_t aLow, int64_t aValue) {
+    uint64_t lCount = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const int64_t x = s[j];
+        const int64_t lDown = -static_cast<int64_t>(x > 0);  // all ones when x goes down
+        const uint64_t lIn = ~static_cast<uint64_t>(lDown) & (uint64_t{0} - static_cast<uint64_t>(x >= aLow));
+        lCount += c[j] & lIn;
+        s[j] = x + ((aValue ^ lDown) - lDown);
+    }
+    return lCount;
+}
+
+__attribute__((target("avx2"))) uint64_t CountAndPlaceAvx2(int64_t* __restrict s, const uint64_t* __restrict c,
+                                                           size_t n, int64_t aLow, int64_t aValue) {
+    return CountAndPlacePlain(s, c, n, aLow, aValue);
+}
+
+#if defined(__x86_64__)
+// Eight states at a time: the side of each state and whether it counts as a
+// sibling are masks, the step one masked add.
+__attribute__((target("avx512f"))) uint64_t CountAndPlaceAvx512(int64_t* __restrict s, const uint64_t* __restrict c,
+                                                               size_t n, int64_t aLow, int64_t aValue) {
+    const __m512i lZero = _mm512_setzero_si512();
+    const __m512i lLow = _mm512_set1_epi64(aLow);
+    const __m512i lUp = _mm512_set1_epi64(aValue);
+    const __m512i lDownBy = _mm512_set1_epi64(-aValue);
+    __m512i lCount = lZero;
+    for (size_t j = 0; j < n; j += kLanes) {
+        const __m512i x = _mm512_loadu_si512(s + j);
+        const __mmask8 lDown = _mm512_cmpgt_epi64_mask(x, lZero);
+        const __mmask8 lIn = _mm512_mask_cmpge_epi64_mask(static_cast<__mmask8>(~lDown), x, lLow);
+        lCount = _mm512_mask_add_epi64(lCount, lIn, lCount, _mm512_loadu_si512(c + j));
+        _mm512_storeu_si512(s + j, _mm512_add_epi64(x, _mm512_mask_blend_epi64(lDown, lUp, lDownBy)));
+    }
+    alignas(64) uint64_t lLanes[kLanes];
+    _mm512_store_si512(lLanes, lCount);
+    uint64_t lSum = 0;
+    for (uint64_t c : lLanes) lSum += c;
+    return lSum;
+}
+#endif
+
+// Places aValue for every entry; aCounted: the state after it is one before
+// a placement of the chunk (not the exit). n is a multiple of kLanes.
+void PlaceEntriesPlain(int64_t* __restrict s, uint64_t* __restrict eq, int64_t* __restrict mn, size_t n, int64_t aValue,
+                     bool aCounted) {
+    const int64_t lCounted = aCounted ? -1 : 0;
+    for (size_t j = 0; j < n; ++j) {
+        const int64_t x = s[j];
+        const int64_t lDown = -static_cast<int64_t>(x > 0);
+        const int64_t y = x + ((aValue ^ lDown) - lDown);
+        s[j] = y;
+        eq[j] += static_cast<uint64_t>(y == 0);
+        // y - 1 as unsigned: the states <= 0 lie above every positive one.
+        const uint64_t lBelow = static_cast<uint64_t>(y) - 1;
+        const uint64_t lMin = static_cast<uint64_t>(mn[j]) - 1;
+        const int64_t lNew = static_cast<int64_t>((lBelow < lMin ? lBelow : lMin) + 1);
+        mn[j] = (lNew & lCounted) | (mn[j] & ~lCounted);
+    }
+}
+
+__attribute__((target("avx2"))) void PlaceEntriesAvx2(int64_t* __restrict s, uint64_t* __restrict eq,
+                                                      int64_t* __restrict mn, size_t n, int64_t aValue, bool aCounted) {
+    PlaceEntriesPlain(s, eq, mn, n, aValue, aCounted);
+}
+
+#if defined(__x86_64__)
+// Eight entries at a time: the side, the equals and the least positive
+// state are masks and a native unsigned minimum.
+__attribute__((target("avx512f"))) void PlaceEntriesAvx512(int64_t* __restrict s, uint64_t* __restrict eq,
+                                                           int64_t* __restrict mn, size_t n, int64_t aValue,
+                                                           bool aCounted) {
+    const __m512i lZero = _mm512_setzero_si512();
+    const __m512i lOne = _mm512_set1_epi64(1);
+    const __m512i lUp = _mm512_set1_epi64(aValue);
+    const __m512i lDownBy = _mm512_set1_epi64(-aValue);
+    for (size_t j = 0; j < n; j += kLanes) {
+        const __m512i x = _mm512_loadu_si512(s + j);
+        const __mmask8 lDown = _mm512_cmpgt_epi64_mask(x, lZero);
+        const __m512i y = _mm512_add_epi64(x, _mm512_mask_blend_epi64(lDown, lUp, lDownBy));
+        _mm512_storeu_si512(s + j, y);
+        const __m512i e = _mm512_loadu_si512(eq + j);
+        _mm512_storeu_si512(eq + j, _mm512_mask_add_epi64(e, _mm512_cmpeq_epi64_mask(y, lZero), e, lOne));
+        if (aCounted) {
+            const __m512i m = _mm512_loadu_si512(mn + j);
+            const __m512i lBelow = _mm512_sub_epi64(y, lOne);
+            const __m512i lMin = _mm512_mask_min_epu64(lBelow, 0xFF, lBelow, _mm512_sub_epi64(m, lOne));
+            _mm512_storeu_si512(mn + j, _mm512_add_epi64(lMin, lOne));
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+bool Runs(TWidth aWidth) noexcept {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    switch (aWidth) {
+        case TWidth::Plain:
+            return true;
+        case TWidth::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case TWidth::Avx512:
+            return __builtin_cpu_supports("avx512f");
+    }
+    return false;
+#else
+    return aWidth == TWidth::Plain;
+#endif
+}
+
+TWidth Widest() noexcept {
+    if (Runs(TWidth::Avx512)) return TWidth::Avx512;
+    if (Runs(TWidth::Avx2)) return TWidth::Avx2;
+    return TWidth::Plain;
+}
+
+TCountAndPlace CountAndPlaceLoop(TWidth aWidth) noexcept {
+#if defined(__x86_64__)
+    if (aWidth == TWidth::Avx512) return CountAndPlaceAvx512;
+    if (aWidth == TWidth::Avx2) return CountAndPlaceAvx2;
+#endif
+    return CountAndPlacePlain;
+}
+
+TPlaceEntries PlaceEntriesLoop(TWidth aWidth) noexcept {
+#if defined(__x86_64__)
+    if (aWidth == TWidth::Avx512) return PlaceEntriesAvx512;
+    if (aWidth == TWidth::Avx2) return PlaceEntriesAvx2;
+#endif
+    return PlaceEntriesPlain;
+}
+
+}  // namespace quillomar::survey

@@ -1,0 +1,35 @@
+// The sweeps' inner loops: every state of a histogram placed at once, in
+// each width of vector the processor may run. The arrays hold a multiple of
+// kLanes entries; the sweeps pad them with entries of no steps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quillomar::survey {
+
+inline constexpr size_t kLanes = 8;
+
+// n rounded up to a multiple of kLanes.
+inline size_t Lanes(size_t n) noexcept { return (n + kLanes - 1) / kLanes * kLanes; }
+
+enum class TWidth { Plain, Avx2, Avx512 };
+
+// The processor runs the width.
+bool Runs(TWidth aWidth) noexcept;
+// The widest width the processor runs.
+TWidth Widest() noexcept;
+
+// For every state s[j]: counts c[j] when aLow <= s[j] <= 0, then places
+// aValue (s[j] <= 0 adds it, otherwise subtracts it). Returns the count.
+using TCountAndPlace = uint64_t (*)(int64_t* s, const uint64_t* c, size_t n, int64_t aLow, int64_t aValue);
+// For every entry: places aValue, adds 1 to eq[j] when the state is then 0
+// and, when aCounted, lowers mn[j] (a positive state or kInfinity) to the
+// state when that is positive and less.
+using TPlaceEntries = void (*)(int64_t* s, uint64_t* eq, int64_t* mn, size_t n, int64_t aValue, bool aCounted);
+
+// The loops of a width the processor runs.
+TCountAndPlace CountAndPlaceLoop(TWidth aWidth) noexcept;
+TPlaceEntries PlaceEntriesLoop(TWidth aWidth) noexcept;
+
+}  // namespace quillomar::survey

@@ -1,0 +1,100 @@
+// The sweeps' inner loops in every width the processor runs, against the
+// placement written out state by state.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Simd.h"
+#include "Walker.h"
+
+namespace quillomar::survey {
+namespace {
+
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+struct TCase {
+    std::string Name;
+    std::vector<int64_t> States;
+    int64_t Low;    // the sibling window's lower end
+    int64_t Value;  // the value placed
+};
+
+std::vector<TCase> Cases() {
+    std::vector<TCase> lCases = {
+        {"nothing", {}, kMin, 7},
+        {"zero goes up, one goes down", {0, 1, -1, 0, 1, -1, 2, -2}, -1, 5},
+        {"the window's ends", {-3, -2, -1, 0, -4, 3, 2, 1}, -3, 11},
+        {"no window: every state <= 0 counts", {-7, 7, 0, -1, 1, -100, 100, 0, 5, -5, 0, 0, 9, -9, 3, -3}, kMin, 13},
+        {"states near 2^62", {(int64_t{1} << 62) - 1, -(int64_t{1} << 62) + 1, 1, 0, 0, -1, 17, -17}, -(int64_t{1} << 61),
+         (int64_t{1} << 61) + 3},
+    };
+    std::mt19937_64 lRandom(7);
+    for (int c = 0; c < 6; ++c) {
+        TCase t{"random " + std::to_string(c), {}, 0, 0};
+        const size_t n = kLanes * (1 + lRandom() % 9);
+        const int64_t lSpread = c < 3 ? 40 : int64_t{1} << 40;
+        for (size_t j = 0; j < n; ++j) t.States.push_back(static_cast<int64_t>(lRandom() % (2 * lSpread)) - lSpread);
+        t.Low = c % 2 ? kMin : -static_cast<int64_t>(lRandom() % lSpread);
+        t.Value = 1 + static_cast<int64_t>(lRandom() % lSpread);
+        lCases.push_back(t);
+    }
+    return lCases;
+}
+
+std::vector<TWidth> WidthsRun() {
+    std::vector<TWidth> lWidths;
+    for (TWidth w : {TWidth::Plain, TWidth::Avx2, TWidth::Avx512}) {
+        if (Runs(w)) lWidths.push_back(w);
+    }
+    return lWidths;
+}
+
+TEST(Simd, CountAndPlaceAgreesWithThePlacementStateByState) {
+    for (TWidth w : WidthsRun()) {
+        for (const TCase& c : Cases()) {
+            SCOPED_TRACE(c.Name + ", width " + std::to_string(static_cast<int>(w)));
+            ASSERT_EQ(c.States.size() % kLanes, 0u);
+            std::vector<int64_t> s = c.States, lExpected = c.States;
+            std::vector<uint64_t> lCounts(s.size());
+            uint64_t lExpectedCount = 0;
+            for (size_t j = 0; j < s.size(); ++j) {
+                lCounts[j] = 1 + 3 * j;
+                if (lExpected[j] <= 0 && lExpected[j] >= c.Low) lExpectedCount += lCounts[j];
+                lExpected[j] = lExpected[j] > 0 ? lExpected[j] - c.Value : lExpected[j] + c.Value;
+            }
+            EXPECT_EQ(CountAndPlaceLoop(w)(s.data(), lCounts.data(), s.size(), c.Low, c.Value), lExpectedCount);
+            EXPECT_EQ(s, lExpected);
+        }
+    }
+}
+
+TEST(Simd, PlaceEntriesAgreesWithThePlacementStateByState) {
+    for (TWidth w : WidthsRun()) {
+        for (const bool lCounted : {true, false}) {
+            for (const TCase& c : Cases()) {
+                SCOPED_TRACE(c.Name + ", width " + std::to_string(static_cast<int>(w)) + (lCounted ? "" : ", the exit"));
+                std::vector<int64_t> s = c.States, lState = c.States;
+                std::vector<uint64_t> lEquals(s.size()), lExpectedEquals(s.size());
+                std::vector<int64_t> lMin(s.size()), lExpectedMin(s.size());
+                for (size_t j = 0; j < s.size(); ++j) {
+                    lEquals[j] = lExpectedEquals[j] = j;
+                    lMin[j] = lExpectedMin[j] = j % 3 == 0 ? kInfinity : static_cast<int64_t>(1 + j * 5);
+                    lState[j] = lState[j] > 0 ? lState[j] - c.Value : lState[j] + c.Value;
+                    lExpectedEquals[j] += lState[j] == 0 ? 1 : 0;
+                    if (lCounted && lState[j] > 0 && lState[j] < lExpectedMin[j]) lExpectedMin[j] = lState[j];
+                }
+                PlaceEntriesLoop(w)(s.data(), lEquals.data(), lMin.data(), s.size(), c.Value, lCounted);
+                EXPECT_EQ(s, lState);
+                EXPECT_EQ(lEquals, lExpectedEquals);
+                EXPECT_EQ(lMin, lExpectedMin);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillomar::survey
