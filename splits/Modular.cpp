@@ -1,0 +1,193 @@
+// The count modulo primes below 2^31. A pass counts every row modulo one
+// prime in an array of 32-bit residues over the lower half of the sums; the
+// passes run on worker threads, each with one array; a row is final once the
+// passes of the moduli it needs are done, and is joined by the Chinese
+// remainder theorem.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "Count.h"
+
+namespace quillomar::splits {
+
+namespace {
+
+// aDest[i] = (aDest[i] + aSource[i]) mod aModulus, both below it (< 2^31).
+// The sum either is below the modulus or the difference is.
+__attribute__((target_clones("avx2", "default"))) void AddModulo(uint32_t* __restrict aDest,
+                                                                  const uint32_t* __restrict aSource, uint64_t aCount,
+                                                                  uint32_t aModulus) {
+    for (uint64_t i = 0; i < aCount; ++i) {
+        const uint32_t r = aDest[i] + aSource[i];
+        aDest[i] = std::min(r, r - aModulus);
+    }
+}
+
+bool IsPrime(uint32_t n) {
+    if (n < 2) return false;
+    for (uint32_t d = 2; d * d <= n; ++d) {
+        if (n % d == 0) return false;
+    }
+    return true;
+}
+
+// The aCount largest primes below 2^31, largest first.
+std::vector<uint32_t> Moduli(unsigned aCount) {
+    std::vector<uint32_t> r;
+    for (uint32_t n = 0x7fffffff; r.size() < aCount; n -= 2) {
+        if (IsPrime(n)) r.push_back(n);
+    }
+    return r;
+}
+
+// A subset count of n values is at most 2^n: the moduli's product must
+// exceed it. Each modulus is above 2^30.99, so n / 30.99 + 1 of them do;
+// the table is checked exactly where it is built.
+unsigned NeededFor(uint64_t aN) { return static_cast<unsigned>(aN / 30 + 1); }
+
+}  // namespace
+
+unsigned ModuliNeeded(uint64_t aLast) { return NeededFor(aLast); }
+
+unsigned ModularThreads(uint64_t aLast, unsigned aThreads) {
+    unsigned lThreads = aThreads != 0 ? aThreads : std::max(1u, std::thread::hardware_concurrency());
+    return std::min(lThreads, ModuliNeeded(aLast));
+}
+
+uint64_t ModularBytes(const TPlan& aPlan, unsigned aThreads) {
+    const unsigned lThreads = ModularThreads(aPlan.Last, aThreads);
+    const uint64_t lRows = aPlan.Last - aPlan.First + 1;
+    return uint64_t{lThreads} * (aPlan.Half(aPlan.Last) + 1) * sizeof(uint32_t) +
+           uint64_t{ModuliNeeded(aPlan.Last)} * lRows * sizeof(uint32_t);
+}
+
+unsigned CountModular(const TCounting& aCounting, unsigned aThreads) {
+    const TPlan& lPlan = aCounting.Plan;
+    const uint64_t lFirst = lPlan.First, lLast = lPlan.Last;
+    const uint64_t lRows = lLast - lFirst + 1;
+    const unsigned lPasses = ModuliNeeded(lLast);
+    const std::vector<uint32_t> lModuli = Moduli(lPasses);
+
+    // Garner's form: x = r0 + m0 (c1 + m1 (c2 + ...)). lInverse[j] is the
+    // inverse of m0 … m(j-1) modulo mj; lProduct[j] that product.
+    std::vector<mpz_class> lProduct(lPasses + 1);
+    std::vector<uint32_t> lInverse(lPasses);
+    lProduct[0] = 1;
+    for (unsigned j = 0; j < lPasses; ++j) {
+        const mpz_class m = lModuli[j];
+        mpz_class lInv;
+        mpz_class lReduced = lProduct[j] % m;
+        mpz_invert(lInv.get_mpz_t(), lReduced.get_mpz_t(), m.get_mpz_t());
+        lInverse[j] = static_cast<uint32_t>(lInv.get_ui());
+        lProduct[j + 1] = lProduct[j] * m;
+    }
+    // Every row's count is below the product of its moduli.
+    for (uint64_t n = lFirst; n <= lLast; n += std::max<uint64_t>(1, lRows / 64)) {
+        if (mpz_sizeinbase(lProduct[NeededFor(n)].get_mpz_t(), 2) <= n + 1) {
+            throw std::logic_error("splits: too few moduli for row " + std::to_string(n));
+        }
+    }
+
+    // lResidue[j * lRows + (n - lFirst)]: row n's count modulo lModuli[j].
+    std::vector<uint32_t> lResidue(uint64_t{lPasses} * lRows);
+    std::vector<std::promise<bool>> lDone(lPasses);  // true: the pass ran to its end
+    std::vector<std::future<bool>> lDoneFutures;
+    for (auto& lPromise : lDone) lDoneFutures.push_back(lPromise.get_future());
+    std::atomic<unsigned> lNextPass{0};
+    std::atomic<uint64_t> lCellsDone{0};
+    std::stop_source lStop;
+    std::stop_callback lForward(aCounting.Stop, [&lStop] { lStop.request_stop(); });
+
+    auto lPass = [&](std::vector<uint32_t>& c, unsigned j) -> bool {
+        const uint32_t m = lModuli[j];
+        std::fill(c.begin(), c.end(), 0u);
+        c[0] = 1;
+        uint64_t lSum = 0, lHalf = 0;
+        for (uint64_t k = 1; k <= lLast; ++k) {
+            if (lStop.stop_requested()) return false;
+            const auto p = static_cast<uint64_t>(lPlan.Values[k - 1]);
+            const uint64_t lNewSum = lSum + p, lNewHalf = lNewSum / 2;
+            // The cells above the old half: their counts mirror the lower ones.
+            for (uint64_t s = lHalf + 1; s <= lNewHalf; ++s) c[s] = s <= lSum ? c[lSum - s] : 0;
+            // c[s] += c[s - p], downwards in blocks of at most p cells whose
+            // sources lie below them.
+            uint64_t lTop = lNewHalf;
+            while (lTop >= p) {
+                const uint64_t lBottom = std::max(p, lTop + 1 - p);
+                AddModulo(c.data() + lBottom, c.data() + lBottom - p, lTop - lBottom + 1, m);
+                if (lBottom == p) break;
+                lTop = lBottom - 1;
+            }
+            lSum = lNewSum;
+            lHalf = lNewHalf;
+            if (k >= lFirst && NeededFor(k) > j) lResidue[j * lRows + (k - lFirst)] = c[lPlan.Target[k]];
+            lCellsDone.fetch_add(lNewHalf + 1, std::memory_order_relaxed);
+        }
+        return true;
+    };
+
+    const unsigned lThreads = ModularThreads(lLast, aThreads);
+    auto lWorker = [&] {
+        std::vector<uint32_t> c;
+        for (;;) {
+            if (lStop.stop_requested()) return;
+            const unsigned j = lNextPass.fetch_add(1);
+            if (j >= lPasses) return;
+            try {
+                if (c.empty()) c.resize(lPlan.Half(lLast) + 1);
+                lDone[j].set_value(lPass(c, j));
+            } catch (...) {
+                lStop.request_stop();
+                lDone[j].set_exception(std::current_exception());
+                return;
+            }
+        }
+    };
+    // The workers stop and are waited for however this function ends.
+    struct TJoin {
+        std::stop_source& Stop;
+        std::vector<std::future<void>> Workers;
+        ~TJoin() {
+            Stop.request_stop();
+            for (auto& f : Workers) f.wait();
+        }
+    } lJoin{lStop, {}};
+    for (unsigned t = 0; t < lThreads; ++t) lJoin.Workers.push_back(std::async(std::launch::async, lWorker));
+
+    const double lTotalCells = static_cast<double>(lPlan.Work + lLast + 1) * lPasses;
+    uint64_t lNext = lFirst;  // the next row to hand out
+    mpz_class x, t;
+    for (unsigned j = 0; j < lPasses; ++j) {
+        while (lDoneFutures[j].wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            if (lStop.stop_requested()) return lPasses;
+            if (aCounting.Progress) aCounting.Progress(static_cast<double>(lCellsDone.load()) / lTotalCells);
+        }
+        if (!lDoneFutures[j].get()) return lPasses;  // stopped; an error is raised by get
+        // The rows that need no further modulus.
+        for (; lNext <= lLast && NeededFor(lNext) <= j + 1; ++lNext) {
+            if (lStop.stop_requested()) return lPasses;
+            const uint64_t i = lNext - lFirst;
+            x = lResidue[i];
+            for (unsigned k = 1; k < NeededFor(lNext); ++k) {
+                const uint64_t m = lModuli[k];
+                const uint64_t xm = mpz_fdiv_ui(x.get_mpz_t(), m);
+                const uint64_t r = lResidue[k * lRows + i];
+                const uint64_t lDigit = (r + m - xm) % m * lInverse[k] % m;
+                t = lProduct[k];
+                t *= static_cast<unsigned long>(lDigit);
+                x += t;
+            }
+            aCounting.Final(lNext, x);
+        }
+        if (aCounting.Progress) aCounting.Progress(static_cast<double>(lCellsDone.load()) / lTotalCells);
+    }
+    return lPasses;
+}
+
+}  // namespace quillomar::splits
