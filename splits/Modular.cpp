@@ -20,7 +20,7 @@ namespace {
 
 // aDest[i] = (aDest[i] + aSource[i]) mod aModulus, both below it (< 2^31).
 // The sum either is below the modulus or the difference is.
-__attribute__((target_clones("avx2", "default"))) void AddModulo(uint32_t* __restrict aDest,
+__attribute__((target_clones("avx512f", "avx2", "default"))) void AddModulo(uint32_t* __restrict aDest,
                                                                   const uint32_t* __restrict aSource, uint64_t aCount,
                                                                   uint32_t aModulus) {
     for (uint64_t i = 0; i < aCount; ++i) {
