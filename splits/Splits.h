@@ -25,6 +25,8 @@ namespace quillomar::splits {
 
 // The largest sum of the values counted: the arrays hold half of it.
 inline constexpr uint64_t kMaxSum = 1'000'000'000;
+// The most first primes whose sum is within kMaxSum.
+inline constexpr uint64_t kMaxPrimes = 13'940;
 
 // Values beyond what the count takes: a value below 1, or a sum above
 // kMaxSum. The message says which.

@@ -195,6 +195,12 @@ TEST(Splits, RefusedValuesAndRows) {
         }
     }
     EXPECT_EQ(CountSplits(std::vector<int64_t>{}, {}, {}).Rows, 0u);
+    // The bound the command line gives for the first primes.
+    const std::vector<int64_t> lPrimes = FirstPrimes(kMaxPrimes + 1);
+    uint64_t lSum = 0;
+    for (size_t i = 0; i < kMaxPrimes; ++i) lSum += static_cast<uint64_t>(lPrimes[i]);
+    EXPECT_LE(lSum, kMaxSum);
+    EXPECT_GT(lSum + static_cast<uint64_t>(lPrimes.back()), kMaxSum);
 }
 
 TEST(Splits, TheNormalEstimateOfThePrimes) {
