@@ -336,6 +336,7 @@ int RunSplits(const TSplitsCommandOptions& aOptions) {
         lSummary.Result = splits::CountSplits(lValues, lOptions, lCallbacks, lStop.get_token());
     } else {
         lSummary.Result.Stopped = true;
+        lSummary.Result.RowsTotal = aOptions.At ? 1 : lValues.size();
     }
     lProgress.End();
 
