@@ -51,6 +51,10 @@ std::vector<uint32_t> Moduli(unsigned aCount) {
 // the table is checked exactly where it is built.
 unsigned NeededFor(uint64_t aN) { return static_cast<unsigned>(aN / 30 + 1); }
 
+// Values swept together, and the cells of a tile.
+constexpr uint64_t kBlock = 8;
+constexpr uint64_t kTile = 4096;
+
 }  // namespace
 
 unsigned ModuliNeeded(uint64_t aLast) { return NeededFor(aLast); }
@@ -104,30 +108,54 @@ unsigned CountModular(const TCounting& aCounting, unsigned aThreads) {
     std::stop_source lStop;
     std::stop_callback lForward(aCounting.Stop, [&lStop] { lStop.request_stop(); });
 
+    // One pass takes the values kBlock at a time. The cells of a block's
+    // last value are filled by mirroring first; then the block's values
+    // sweep down the cells together, a tile at a time, each value some
+    // tiles behind the one before it: the cells value i reads below its tile
+    // are those value i - 1 has finished and value i has not reached. The
+    // cells in use at once span about the block's sum, which stays in the
+    // processor's cache while the array does not.
     auto lPass = [&](std::vector<uint32_t>& c, unsigned j) -> bool {
         const uint32_t m = lModuli[j];
         std::fill(c.begin(), c.end(), 0u);
         c[0] = 1;
-        uint64_t lSum = 0, lHalf = 0;
-        for (uint64_t k = 1; k <= lLast; ++k) {
+        uint64_t lHalf = 0;  // the cells in use: 0 … lHalf
+        uint64_t lLag[kBlock];
+        for (uint64_t k = 1; k <= lLast; k += kBlock) {
             if (lStop.stop_requested()) return false;
-            const auto p = static_cast<uint64_t>(lPlan.Values[k - 1]);
-            const uint64_t lNewSum = lSum + p, lNewHalf = lNewSum / 2;
+            const uint64_t b = std::min(lLast, k + kBlock - 1);
+            const uint64_t lTop = lPlan.Half(b), lSum = lPlan.Sum[k - 1];
             // The cells above the old half: their counts mirror the lower ones.
-            for (uint64_t s = lHalf + 1; s <= lNewHalf; ++s) c[s] = s <= lSum ? c[lSum - s] : 0;
-            // c[s] += c[s - p], downwards in blocks of at most p cells whose
-            // sources lie below them.
-            uint64_t lTop = lNewHalf;
-            while (lTop >= p) {
-                const uint64_t lBottom = std::max(p, lTop + 1 - p);
-                AddModulo(c.data() + lBottom, c.data() + lBottom - p, lTop - lBottom + 1, m);
-                if (lBottom == p) break;
-                lTop = lBottom - 1;
+            for (uint64_t s = lHalf + 1; s <= lTop; ++s) c[s] = s <= lSum ? c[lSum - s] : 0;
+            lLag[0] = 0;
+            for (uint64_t i = k + 1; i <= b; ++i) {
+                const auto p = static_cast<uint64_t>(lPlan.Values[i - 1]);
+                lLag[i - k] = lLag[i - k - 1] + (p + kTile - 1) / kTile;
             }
-            lSum = lNewSum;
-            lHalf = lNewHalf;
-            if (k >= lFirst && NeededFor(k) > j) lResidue[j * lRows + (k - lFirst)] = c[lPlan.Target[k]];
-            lCellsDone.fetch_add(lNewHalf + 1, std::memory_order_relaxed);
+            const uint64_t lTiles = lTop / kTile + 1;
+            for (uint64_t t = 0; t < lTiles + lLag[b - k]; ++t) {
+                for (uint64_t i = k; i <= b; ++i) {
+                    if (t < lLag[i - k] || t - lLag[i - k] >= lTiles) continue;
+                    const uint64_t lTileTop = lTop - (t - lLag[i - k]) * kTile;
+                    const uint64_t lTileBottom = lTileTop >= kTile ? lTileTop - kTile + 1 : 0;
+                    const auto p = static_cast<uint64_t>(lPlan.Values[i - 1]);
+                    // c[s] += c[s - p], downwards in runs of at most p cells
+                    // whose sources lie below them.
+                    const uint64_t lLow = std::max(p, lTileBottom);
+                    for (uint64_t lRunTop = lTileTop; lRunTop >= lLow;) {
+                        const uint64_t lRunBottom = std::max(lLow, lRunTop + 1 - p);
+                        AddModulo(c.data() + lRunBottom, c.data() + lRunBottom - p, lRunTop - lRunBottom + 1, m);
+                        if (lRunBottom == lLow) break;
+                        lRunTop = lRunBottom - 1;
+                    }
+                    const uint64_t lTarget = lPlan.Target[i];
+                    if (i >= lFirst && NeededFor(i) > j && lTarget >= lTileBottom && lTarget <= lTileTop) {
+                        lResidue[j * lRows + (i - lFirst)] = c[lTarget];
+                    }
+                }
+            }
+            lHalf = lTop;
+            lCellsDone.fetch_add((b - k + 1) * (lTop + 1), std::memory_order_relaxed);
         }
         return true;
     };
@@ -160,7 +188,12 @@ unsigned CountModular(const TCounting& aCounting, unsigned aThreads) {
     } lJoin{lStop, {}};
     for (unsigned t = 0; t < lThreads; ++t) lJoin.Workers.push_back(std::async(std::launch::async, lWorker));
 
-    const double lTotalCells = static_cast<double>(lPlan.Work + lLast + 1) * lPasses;
+    double lTotalCells = 0;
+    for (uint64_t k = 1; k <= lLast; k += kBlock) {
+        const uint64_t b = std::min(lLast, k + kBlock - 1);
+        lTotalCells += static_cast<double>((b - k + 1) * (lPlan.Half(b) + 1));
+    }
+    lTotalCells *= lPasses;
     uint64_t lNext = lFirst;  // the next row to hand out
     mpz_class x, t;
     for (unsigned j = 0; j < lPasses; ++j) {
