@@ -46,7 +46,10 @@ uint64_t ModularBytes(const TPlan& aPlan, unsigned aThreads);
 uint64_t DirectBytes(const TPlan& aPlan);
 // The moduli a count through row aLast needs.
 unsigned ModuliNeeded(uint64_t aLast);
-// Threads the modular method runs with, given the threads asked for (0: every core).
-unsigned ModularThreads(uint64_t aLast, unsigned aThreads);
+// Threads the modular method runs with, given the threads asked for (0:
+// every core): at most one per pass, and no more arrays than fit in
+// kArrayBudget (at least one).
+inline constexpr uint64_t kArrayBudget = uint64_t{4} << 30;
+unsigned ModularThreads(const TPlan& aPlan, unsigned aThreads);
 
 }  // namespace quillomar::splits

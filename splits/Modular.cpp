@@ -59,13 +59,16 @@ constexpr uint64_t kTile = 4096;
 
 unsigned ModuliNeeded(uint64_t aLast) { return NeededFor(aLast); }
 
-unsigned ModularThreads(uint64_t aLast, unsigned aThreads) {
+unsigned ModularThreads(const TPlan& aPlan, unsigned aThreads) {
     unsigned lThreads = aThreads != 0 ? aThreads : std::max(1u, std::thread::hardware_concurrency());
-    return std::min(lThreads, ModuliNeeded(aLast));
+    // No more threads than passes, nor more arrays than kArrayBudget holds.
+    const uint64_t lArray = (aPlan.Half(aPlan.Last) + 1) * sizeof(uint32_t);
+    const uint64_t lFit = std::max<uint64_t>(1, kArrayBudget / lArray);
+    return static_cast<unsigned>(std::min<uint64_t>({lThreads, ModuliNeeded(aPlan.Last), lFit}));
 }
 
 uint64_t ModularBytes(const TPlan& aPlan, unsigned aThreads) {
-    const unsigned lThreads = ModularThreads(aPlan.Last, aThreads);
+    const unsigned lThreads = ModularThreads(aPlan, aThreads);
     const uint64_t lRows = aPlan.Last - aPlan.First + 1;
     return uint64_t{lThreads} * (aPlan.Half(aPlan.Last) + 1) * sizeof(uint32_t) +
            uint64_t{ModuliNeeded(aPlan.Last)} * lRows * sizeof(uint32_t);
@@ -160,7 +163,7 @@ unsigned CountModular(const TCounting& aCounting, unsigned aThreads) {
         return true;
     };
 
-    const unsigned lThreads = ModularThreads(lLast, aThreads);
+    const unsigned lThreads = ModularThreads(lPlan, aThreads);
     auto lWorker = [&] {
         std::vector<uint32_t> c;
         for (;;) {

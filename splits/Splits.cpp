@@ -107,7 +107,7 @@ TSplitsResult CountSplits(std::span<const int64_t> aValues, const TSplitsOptions
         aCallbacks.Status({std::min(aFraction, 1.0), lResult.Rows, lResult.RowsTotal});
     };
     if (aOptions.Method == TMethod::Modular) {
-        lResult.Threads = ModularThreads(lLast, aOptions.Threads);
+        lResult.Threads = ModularThreads(lPlan, aOptions.Threads);
         lResult.Moduli = CountModular(lCounting, aOptions.Threads);
     } else {
         CountDirect(lCounting);
