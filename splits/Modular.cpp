@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -163,6 +164,14 @@ unsigned CountModular(const TCounting& aCounting, unsigned aThreads) {
         return true;
     };
 
+    // The first error of a worker: raised even when the pass the caller
+    // waits for ended only because of it.
+    std::mutex lErrorMutex;
+    std::exception_ptr lError;
+    auto lRaise = [&] {
+        std::lock_guard lLock(lErrorMutex);
+        if (lError) std::rethrow_exception(lError);
+    };
     const unsigned lThreads = ModularThreads(lPlan, aThreads);
     auto lWorker = [&] {
         std::vector<uint32_t> c;
@@ -174,6 +183,10 @@ unsigned CountModular(const TCounting& aCounting, unsigned aThreads) {
                 if (c.empty()) c.resize(lPlan.Half(lLast) + 1);
                 lDone[j].set_value(lPass(c, j));
             } catch (...) {
+                {
+                    std::lock_guard lLock(lErrorMutex);
+                    if (!lError) lError = std::current_exception();
+                }
                 lStop.request_stop();
                 lDone[j].set_exception(std::current_exception());
                 return;
@@ -184,10 +197,11 @@ unsigned CountModular(const TCounting& aCounting, unsigned aThreads) {
     struct TJoin {
         std::stop_source& Stop;
         std::vector<std::future<void>> Workers;
-        ~TJoin() {
+        void Wait() {
             Stop.request_stop();
             for (auto& f : Workers) f.wait();
         }
+        ~TJoin() { Wait(); }
     } lJoin{lStop, {}};
     for (unsigned t = 0; t < lThreads; ++t) lJoin.Workers.push_back(std::async(std::launch::async, lWorker));
 
@@ -201,10 +215,18 @@ unsigned CountModular(const TCounting& aCounting, unsigned aThreads) {
     mpz_class x, t;
     for (unsigned j = 0; j < lPasses; ++j) {
         while (lDoneFutures[j].wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            if (lStop.stop_requested()) return lPasses;
+            if (lStop.stop_requested()) {
+                lJoin.Wait();
+                lRaise();
+                return lPasses;
+            }
             if (aCounting.Progress) aCounting.Progress(static_cast<double>(lCellsDone.load()) / lTotalCells);
         }
-        if (!lDoneFutures[j].get()) return lPasses;  // stopped; an error is raised by get
+        if (!lDoneFutures[j].get()) {  // stopped; an error of this pass is raised by get
+            lJoin.Wait();
+            lRaise();
+            return lPasses;
+        }
         // The rows that need no further modulus.
         for (; lNext <= lLast && NeededFor(lNext) <= j + 1; ++lNext) {
             if (lStop.stop_requested()) return lPasses;
