@@ -12,6 +12,7 @@ PACKAGES=(
   desktop-file-utils appstream groff-base man-db
   python3-dev pybind11-dev python3-numpy python3-pandas python3-matplotlib python3-pytest
   libopenmpi-dev openmpi-bin
+  libgmp-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
