@@ -225,6 +225,9 @@ void CheckSplitsOptions(const TSplitsCommandOptions& aOptions) {
     if (aOptions.Count && aOptions.At && *aOptions.At > *aOptions.Count) {
         throw EUsage("--at " + std::to_string(*aOptions.At) + " is beyond --count " + std::to_string(*aOptions.Count));
     }
+    if (aOptions.List && aOptions.CsvGiven && aOptions.CsvFile == "-") {
+        throw EUsage("--list and --csv - would both write to standard output");
+    }
     if (aOptions.List && !aOptions.FromGiven) {
         const uint64_t lLast = aOptions.At ? *aOptions.At : *aOptions.Count;
         if (lLast > splits::kMaxListed) {

@@ -28,6 +28,7 @@ splits --count 10 --at 11
 splits --count 10 --from list.txt
 splits --count 41 --list
 splits --at 41 --list
+splits --at 5 --list --csv -
 splits --count 5 --threads x
 splits --count 5 extra
 TABLE
