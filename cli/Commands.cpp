@@ -81,8 +81,11 @@ std::string UsageText() {
            SurveySynopsis() +
            "\n"
            "       quillomar-cli partition PRIME\n"
+           "       quillomar-cli splits " +
+           SplitsSynopsis() +
+           "\n"
            "       quillomar-cli --help | --version\n" +
-           SurveyOptionsText();
+           SurveyOptionsText() + SplitsOptionsText();
 }
 
 int RunGuarded(std::string_view aProgram, std::string (*aUsage)(), const std::function<int()>& aBody) {
@@ -143,6 +146,24 @@ TOptions ParseOptions(int argc, const char* const* argv) {
     std::string lPrime;
     lPartition->add_option("PRIME", lPrime, "The largest prime of the split")->required()->type_name("UINT");
 
+    auto* lSplits = lApp.add_subcommand(
+        "splits", "The number of optimal splits of the first n primes (or values of a list), exact, for every n");
+    // The options come from the command's table, and are applied once
+    // CLI11 has taken the command line apart.
+    struct TSplitsEntry {
+        const TSplitsFlag* Flag;
+        std::string Text;
+        CLI::Option* Given = nullptr;
+    };
+    std::vector<TSplitsEntry> lSplitsEntries;
+    for (const TSplitsFlag& lFlag : SplitsFlags()) lSplitsEntries.push_back({&lFlag, {}});
+    for (TSplitsEntry& lEntry : lSplitsEntries) {
+        const std::string lFlag(lEntry.Flag->Flag), lHelp(lEntry.Flag->Help);
+        lEntry.Given = lEntry.Flag->ValueName.empty()
+                           ? lSplits->add_flag(lFlag, lHelp)
+                           : lSplits->add_option(lFlag, lEntry.Text, lHelp)->type_name(std::string(lEntry.Flag->ValueName));
+    }
+
     struct TCommandEntry {
         CLI::App* Sub;
         TOptions::TCommand Command;
@@ -151,7 +172,8 @@ TOptions ParseOptions(int argc, const char* const* argv) {
                                     {lPrimes, TOptions::TCommand::Primes},
                                     {lSiblings, TOptions::TCommand::Siblings},
                                     {lSurvey, TOptions::TCommand::Survey},
-                                    {lPartition, TOptions::TCommand::Partition}};
+                                    {lPartition, TOptions::TCommand::Partition},
+                                    {lSplits, TOptions::TCommand::Splits}};
     // "siblings -7" or "siblings -$7": a number the field takes may begin
     // with "-"; it is NUMBER, not an option.
     std::vector<const char*> lArgs(argv, argv + argc);
@@ -208,6 +230,12 @@ TOptions ParseOptions(int argc, const char* const* argv) {
         case TOptions::TCommand::Partition:
             lOptions.Prime = survey::ParseWholeNumber(lPrime, "PRIME", 3, survey::kPartitionLimit);
             break;
+        case TOptions::TCommand::Splits:
+            for (const TSplitsEntry& lEntry : lSplitsEntries) {
+                if (lEntry.Given->count() > 0) lEntry.Flag->Apply(lOptions.Splits, lEntry.Text);
+            }
+            CheckSplitsOptions(lOptions.Splits);
+            break;
         default: break;
     }
     return lOptions;
@@ -243,6 +271,7 @@ int RunCommand(const TOptions& aOptions) {
         case TOptions::TCommand::Siblings: return RunSiblings(aOptions.Number);
         case TOptions::TCommand::Survey: return RunSurvey(aOptions, survey::Survey);
         case TOptions::TCommand::Partition: return RunPartition(aOptions.Prime);
+        case TOptions::TCommand::Splits: return RunSplits(aOptions.Splits);
         case TOptions::TCommand::Help:
         case TOptions::TCommand::Version:
             std::fputs(aOptions.HelpText.c_str(), stdout);

@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "Options.h"
+#include "SplitsCommand.h"
 #include "Survey.h"
 
 namespace quillomar::cli {
 
 struct TOptions {
-    enum class TCommand { Run, Primes, Siblings, Survey, Partition, Help, Version };
+    enum class TCommand { Run, Primes, Siblings, Survey, Partition, Splits, Help, Version };
     TCommand Command = TCommand::Help;
     uint64_t Count = 0;       // primes COUNT
     int32_t Number = 0;       // siblings NUMBER
@@ -24,6 +25,7 @@ struct TOptions {
     bool Json = false;        // survey --json
     double ProgressEvery = 0; // survey --progress-every SECONDS: 0 none
     uint64_t Prime = 0;       // partition PRIME
+    TSplitsCommandOptions Splits;  // splits
     std::string HelpText;     // the text for --help or --version
 };
 

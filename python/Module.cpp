@@ -21,6 +21,10 @@
 namespace py = pybind11;
 
 namespace quillomar::python {
+
+// quillomar._core.splits (SplitsModule.cpp).
+void RegisterSplits(py::module_& m);
+
 namespace {
 
 // Runs aWork on a worker thread and waits for it (see TBackground).
@@ -336,4 +340,5 @@ PYBIND11_MODULE(_core, m) {
     m.def(
         "convert_error_message", [](const std::string& aText) { return ErrorBoxText(ConvertErrorMessage(aText)); },
         "The loader's message for a piece that is not a 32-bit integer.");
+    RegisterSplits(m);
 }

@@ -12,7 +12,7 @@ PACKAGES=(
   desktop-file-utils appstream groff-base man-db
   python3-dev pybind11-dev python3-numpy python3-pandas python3-matplotlib python3-pytest
   libopenmpi-dev openmpi-bin
-  dpkg-dev file lintian python3-nbclient python3-nbformat python3-ipykernel python3-matplotlib-inline
+  dpkg-dev file lintian python3-nbclient python3-nbformat python3-ipykernel python3-matplotlib-inline libgmp-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

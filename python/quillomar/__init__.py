@@ -55,12 +55,13 @@ import numpy as np
 from . import _core
 
 __version__ = _core.__version__
-__all__ = ["survey", "summary", "chunks", "streams", "partition", "flow", "siblings", "Flow", "Split",
-           "Partition", "Progress", "COLUMNS", "ALL_COLUMNS"]
+__all__ = ["survey", "summary", "chunks", "streams", "partition", "flow", "siblings", "splits", "splits_at",
+           "Flow", "Split", "Partition", "Progress", "COLUMNS", "ALL_COLUMNS", "SPLITS_COLUMNS"]
 
 Progress = _core.Progress
 COLUMNS = ("index", "prime", "difference", "equals", "two", "siblings", "optimum")
 ALL_COLUMNS = COLUMNS + ("least_positive",)
+SPLITS_COLUMNS = ("n", "value", "optimum", "splits", "digits", "normal_ratio")
 
 _UINT64_MAX = 2**64 - 1
 _INT64_MIN, _INT64_MAX = -2**63, 2**63 - 1
@@ -171,6 +172,53 @@ def siblings(p, count=None, below=None, primes=None):
     if not _INT64_MIN <= p <= _INT64_MAX:
         return np.empty(0, np.int64)
     return _core.siblings(source, p)
+
+
+def splits(count=None, primes=None, rows=None, threads=0, progress=None):
+    """For every n, the least difference of two pans holding the first n
+    values and the exact number of unordered splits that reach it, as
+    `quillomar-cli splits` counts them. The values: count=N, the first N
+    primes, or primes=L, a list of positive whole numbers or a file name.
+    rows=(A, B) keeps only the rows A to B (the values after B are not
+    counted). Columns (SPLITS_COLUMNS): n, value, optimum, splits (Python
+    ints), digits, and normal_ratio, the count over 2^n / sqrt(2π·Σv²/4)
+    (halved for an even sum; NaN where the optimum is above 1). A DataFrame
+    when pandas can be imported (the summary in attrs["summary"]), else a
+    dict of columns."""
+    source = _splits_source(count, primes, threads)
+    first, last = 1, 0
+    if rows is not None:
+        try:
+            first, last = rows
+        except (TypeError, ValueError):
+            raise TypeError(f"rows is not a pair (A, B): {rows!r}") from None
+        first = _whole(first, "A", 1, _UINT64_MAX)
+        last = _whole(last, "B", first, _UINT64_MAX)
+    columns, result = _core.splits(source, first, last, _callback(progress))
+    columns["splits"] = np.array(columns["splits"] + [None], dtype=object)[:-1]
+    pandas = _pandas()
+    if pandas is None:
+        return {name: columns[name] for name in SPLITS_COLUMNS}
+    table = pandas.DataFrame({name: columns[name] for name in SPLITS_COLUMNS})
+    table.attrs["summary"] = result
+    return table
+
+
+def splits_at(n, primes=None, threads=0):
+    """The number of optimal splits of the first n primes (or of the first n
+    values of primes=L), as a Python int."""
+    n = _whole(n, "N", 1, _core.SPLITS_COUNT_LIMIT if primes is None else _UINT64_MAX)
+    source = _splits_source(n if primes is None else None, primes, threads)
+    columns, _ = _core.splits(source, n, n, None)
+    return columns["splits"][0]
+
+
+def _splits_source(count, primes, threads):
+    if (count is None) == (primes is None):
+        raise ValueError("splits takes exactly one of count and primes")
+    if count is not None:
+        count = _whole(count, "COUNT", 1, _core.SPLITS_COUNT_LIMIT)
+    return _range("splits", count, None, primes, None, threads)
 
 
 def _pandas():
