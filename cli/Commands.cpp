@@ -17,6 +17,7 @@
 #include "FileError.h"
 #include "IntConvert.h"
 #include "Primes.h"
+#include "StopSignals.h"
 #include "SurveyCommand.h"
 
 namespace quillomar::cli {
@@ -24,7 +25,7 @@ namespace quillomar::cli {
 namespace {
 
 int RunAnalysis() {
-    TInterruptGuard lGuard;
+    TStopSignalBlock lBlock;
     const bool lTerminal = ::isatty(STDERR_FILENO) == 1;
     TConsoleWindow lWindow(stdout, lTerminal ? stderr : nullptr);
     lWindow.OnInterrupt([&lWindow] { lWindow.SetPauseDown(true); });
@@ -38,11 +39,11 @@ int RunAnalysis() {
     const int32_t lCount = lAnalysis.Primes().Count();
     ReportInterrupted(static_cast<uint64_t>(lAnalysis.CurrentIndex() - 1),
                       static_cast<uint64_t>(lCount > 0 ? lCount - 1 : 0));
-    return kInterruptedStatus;
+    return StopStatus(lWindow.Signal());
 }
 
 int RunSiblings(int32_t aNumber) {
-    TInterruptGuard lGuard;
+    TStopSignalBlock lBlock;
     TConsoleWindow lWindow(nullptr, nullptr);
     TAnalysis lAnalysis(lWindow);
     // Ctrl-C releases the Search toggle: the click that stops a search.
@@ -58,7 +59,7 @@ int RunSiblings(int32_t aNumber) {
         std::printf("%s\n", lWindow.GetText(lControl).c_str());
     }
     FinishStandardOutput();
-    return lWindow.Interrupted() ? kInterruptedStatus : 0;
+    return lWindow.Interrupted() ? StopStatus(lWindow.Signal()) : 0;
 }
 
 }  // namespace

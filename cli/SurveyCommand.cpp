@@ -14,8 +14,8 @@
 #include "Csv.h"
 #include "Escape.h"
 #include "FileError.h"
-#include "InterruptWatcher.h"
 #include "OutputFile.h"
+#include "StopSignals.h"
 
 namespace quillomar::cli {
 
@@ -205,12 +205,12 @@ std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRang
 }
 
 int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
-    // SIGINT blocked before any thread starts: it waits for the watcher,
-    // which takes a Ctrl-C from here on. One while the list is read stops
-    // the survey before its first row.
-    TInterruptGuard lGuard;
+    // The stop signals blocked before any thread starts: they wait for the
+    // watcher, which takes them from here on. One while the list is read
+    // stops the survey before its first row.
+    TStopSignalBlock lBlock;
     std::stop_source lStop;
-    TInterruptWatcher lWatcher(lStop);
+    TStopSignals lWatcher(lStop);
     const survey::TRange lRange = survey::ResolveRange(aOptions.Survey);
     const std::string lRangeText = survey::RangeName(lRange);
 
@@ -256,7 +256,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
         try {
             std::rethrow_exception(aError);
         } catch (const EStalled&) {
-            if (!lWatcher.Interrupted()) throw;
+            if (!lWatcher.Stopped()) throw;
             lStalled = true;
         }
     };
@@ -271,7 +271,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
 
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary, lRangeText) : SummaryText(lSummary, lRangeText));
     FinishStandardOutput();
-    if (!lWatcher.Interrupted()) return 0;
+    if (!lWatcher.Stopped()) return 0;
     if (lStalled) {
         const uint64_t lLines = lCsv->LinesWritten();
         std::fprintf(stderr, "Interrupted: %llu of %llu primes analysed; %s took only the first %llu rows.\n",
@@ -280,7 +280,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     } else {
         ReportInterrupted(lSummary.Count, lSummary.Total);
     }
-    return kInterruptedStatus;
+    return StopStatus(lWatcher.Signal());
 }
 
 int RunPartition(uint64_t aPrime) {

@@ -18,6 +18,7 @@
 #include "Files.h"
 #include "Numbers.h"
 #include "Language.h"
+#include "StopSignals.h"
 #include "frmSurvey.h"
 
 namespace quillomar::surveywin {
@@ -91,6 +92,9 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
                    stderr);
         return 1;
     }
+    // Before Qt starts threads: they all leave the stop signals pending for
+    // the thread that takes them up.
+    const TStopSignalBlock lBlock;
     QApplication lApplication(aArgc, aArgv);
     QApplication::setApplicationVersion(QStringLiteral(QUILLOMAR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillomar-survey"));
@@ -101,6 +105,18 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
     lWindow.SetXAxis(lLine.XAxis);
     lWindow.SetExportSize(QSize(lLine.Width, lLine.Height));
     lWindow.show();
+    // A stop signal closes every window as the user would (a survey under
+    // way stops and saves its checkpoint, an export of the rows ends) and
+    // ends the program with the signal's status.
+    const TStopSignals lSignals(std::stop_source{}, [&lApplication](int aSignal) {
+        QMetaObject::invokeMethod(
+            &lApplication,
+            [aSignal] {
+                QApplication::closeAllWindows();
+                QCoreApplication::exit(StopStatus(aSignal));
+            },
+            Qt::QueuedConnection);
+    });
     return QApplication::exec();
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <signal.h>
+#include <unistd.h>
 #include <thread>
 #include <variant>
 
@@ -16,6 +18,7 @@
 #include "Messages.h"
 #include "Protocol.h"
 #include "Setup.h"
+#include "StopSignals.h"
 #include "TestFault.h"
 #include "Values.h"
 
@@ -35,9 +38,10 @@ using TClock = std::chrono::steady_clock;
 double Since(TClock::time_point t) { return std::chrono::duration<double>(TClock::now() - t).count(); }
 
 // The rows of chunks received and not yet handed out take at most about
-// this much memory (a kept row takes up to 56 bytes here, 7 in a message).
+// this much memory: a row computed here is kept as a TRow, one received in
+// a message takes less.
 constexpr uint64_t kRowsBudget = uint64_t{256} << 20;
-constexpr uint64_t kRowBytes = 16;
+constexpr uint64_t kRowBytes = sizeof(survey::TRow);
 
 // A failure another rank reports, or a message from it that makes no sense.
 [[noreturn]] void RankFailed(int aRank, const std::string& aWhat) {
@@ -235,6 +239,15 @@ private:
         try {
             TByteReader r(m.Bytes.data(), m.Bytes.size());
             if (m.Tag == kBye) RankFailed(lRank, "left before the survey ended");
+            if (m.Tag == kSignalled) {
+                // As if it had come here: the stop signals' owner takes it.
+                const auto lSignal = static_cast<int>(r.Get<uint32_t>());
+                if (std::find(kStopSignals.begin(), kStopSignals.end(), lSignal) == kStopSignals.end()) {
+                    throw survey::EBadBytes("a signal that is not a stop signal");
+                }
+                ::kill(::getpid(), lSignal);
+                return;
+            }
             if (r.Get<uint64_t>() != fId) return;  // of an earlier survey
             switch (m.Tag) {
                 case kReady: {

@@ -16,6 +16,7 @@
 #include "Setup.h"
 #include "Chunks.h"
 #include "Values.h"
+#include "Workers.h"
 
 namespace quillomar::survey {
 namespace {
@@ -243,10 +244,9 @@ private:
             }
             fChanged.notify_all();
         };
-        std::vector<std::future<void>> lWorkers;
-        lRunning = fThreads;
-        for (unsigned t = 0; t < fThreads; ++t) lWorkers.push_back(std::async(std::launch::async, lWorker));
         std::unique_lock lLock(lMutex);
+        lRunning = ThreadsFor(fThreads, lTodo.size());
+        TWorkers lWorkers(fThreads, lTodo.size(), lWorker);
         while (lRunning > 0 || !lDone.empty()) {
             Wait(lLock, [&] { return !lDone.empty() || lRunning == 0; });
             while (!lDone.empty()) {
@@ -269,7 +269,7 @@ private:
             if (lSaveError && !lError) lError = lSaveError;
         }
         lLock.unlock();
-        for (auto& f : lWorkers) f.get();
+        lWorkers.Join();
         if (lError) std::rethrow_exception(lError);
         return !fStop.stop_requested() && lNext >= lTodo.size() &&
                std::all_of(fCheckpoint.Records.begin(), fCheckpoint.Records.end(), [](const auto& r) { return r.has_value(); });
