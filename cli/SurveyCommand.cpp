@@ -217,12 +217,17 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     // The file opens after the list is read: it may be the list itself. A
     // regular file is written beside it and takes its place at the end.
     std::optional<TOutputFile> lCsv;
-    if (!aOptions.CsvFile.empty()) {
-        lCsv.emplace(aOptions.CsvFile, lStop.get_token());
-        // The header at once: a reader sees the survey has begun.
+    if (!aOptions.CsvFile.empty()) lCsv.emplace(aOptions.CsvFile, lStop.get_token());
+    // The header as soon as the range is known to be good (the primes
+    // counted, --at and --rows found in it): a reader sees the survey has
+    // begun, and a refused survey writes nothing.
+    bool lHeaderDue = lCsv.has_value();
+    const auto lHeader = [&] {
+        if (!lHeaderDue) return;
+        lHeaderDue = false;
         lCsv->Write(survey::kCsvHeader);
         lCsv->Flush();
-    }
+    };
     // With the rows on standard output, the summary goes to standard error;
     // the rows on a terminal stand for the progress line.
     const bool lRowsOut = lCsv && lCsv->IsStandardOutput();
@@ -238,6 +243,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
         lCallbacks.Row = [&](const survey::TRow& aRow) {
             if (lWriteError) return;
             try {
+                lHeader();
                 lCsv->Commit(survey::FormatCsvRow(aRow, lCsv->Reserve(survey::kCsvRowMax)));
             } catch (...) {
                 lWriteError = std::current_exception();
@@ -245,7 +251,17 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
             }
         };
     }
-    lCallbacks.Status = [&lProgress](const survey::TStatus& aStatus) { lProgress.Show(aStatus); };
+    lCallbacks.Status = [&](const survey::TStatus& aStatus) {
+        if (aStatus.Phase != survey::TStatus::TPhase::Counting && !lWriteError) {
+            try {
+                lHeader();
+            } catch (...) {
+                lWriteError = std::current_exception();
+                lStop.request_stop();
+            }
+        }
+        lProgress.Show(aStatus);
+    };
 
     const survey::TSummary lSummary = aSurvey(lRange, lCallbacks, lStop.get_token());
     lProgress.End();
@@ -263,6 +279,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     if (lWriteError) lTakeStall(lWriteError);
     if (lCsv && !lStalled) {
         try {
+            lHeader();
             lCsv->Close();
         } catch (const EStalled&) {
             lTakeStall(std::current_exception());

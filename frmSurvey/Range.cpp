@@ -65,7 +65,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
             throw EUsageError("unknown argument \"" + lOption + "\"");
         }
         if (i + 1 >= aArguments.size()) throw EUsageError(lOption + " needs a value");
-        if (!lGiven.insert(lOption).second) throw EUsageError(lOption + " given twice");
+        if (!lGiven.insert(lOption).second) survey::RefuseRepeated(lOption);
         const std::string& lValue = aArguments[++i];
         if (lSurveyOption) {
             survey::ApplySurveyOption(lSurvey, *lSurveyOption, lValue);

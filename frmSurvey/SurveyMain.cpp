@@ -1,6 +1,7 @@
 #include "SurveyMain.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDate>
@@ -32,9 +33,18 @@ void PutError(const std::string& aText) { std::fwrite(aText.data(), 1, aText.siz
 
 void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, const TExportOptions& aOptions,
                   const std::string& aDirectory) {
-    if (::mkdir(aDirectory.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw ESurveyFileError(aDirectory, "The directory could not be made.");
-    }
+    const bool lMade = ::mkdir(aDirectory.c_str(), 0755) == 0;
+    if (!lMade && errno != EEXIST) throw ESurveyFileError(aDirectory, "The directory could not be made.");
+    // A survey that is refused or fails leaves no folder it made behind
+    // (rmdir takes only an empty one).
+    struct TMadeFolder {
+        const std::string& Path;
+        bool Made;
+        bool Kept = false;
+        ~TMadeFolder() {
+            if (Made && !Kept) ::rmdir(Path.c_str());
+        }
+    } lFolder{aDirectory, lMade};
     struct stat lStat {};
     if (::stat(aDirectory.c_str(), &lStat) != 0 || !S_ISDIR(lStat.st_mode)) {
         throw ESurveyFileError(aDirectory, "Not a directory.");
@@ -43,6 +53,7 @@ void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, cons
     TSurveyProgress lProgress;
     const TSurveyOutcome lOutcome = RunSurvey(aSurvey, aRange, lSink, lProgress, {});
     if (lOutcome.Failed) throw Exception(lOutcome.Error);
+    lFolder.Kept = true;
 
     QWidget lHolder;
     TSurveyCharts lCharts(&lHolder);

@@ -18,8 +18,9 @@ constexpr uint32_t kVersion = 1;
 constexpr uint64_t kBytesPerChunk = 64 * 1024;
 constexpr uint64_t kMaxBytes = uint64_t{1} << 30;
 
+// Every message ends in a period, one that ends in a parenthesis too.
 [[noreturn]] void Fail(const std::string& aPath, const std::string& aWhat) {
-    throw ECheckpoint("checkpoint " + aPath + ": " + aWhat);
+    throw ECheckpoint("checkpoint " + aPath + ": " + aWhat + (aWhat.ends_with('.') ? "" : "."));
 }
 
 std::string Errno(int aError) { return std::strerror(aError); }

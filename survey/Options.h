@@ -40,6 +40,7 @@ struct TSurveyOptions {
     std::string From;            // --from FILE
     std::optional<int64_t> At;   // --at NUMBER: the row of that prime
     int RangesGiven = 0;         // --count, --below and --from given
+    bool CheckpointEveryGiven = false;
 };
 
 struct TSurveyOption {
@@ -60,8 +61,13 @@ const TSurveyOption* FindSurveyOption(std::string_view aFlag);
 void ApplySurveyOption(TSurveyOptions& aOptions, const TSurveyOption& aOption, std::string_view aValue);
 
 // Checks the options once all are applied: exactly one range (none when
-// aRangeOptional allows), not both --rows and --at. EUsage.
+// aRangeOptional allows), not both --rows and --at, --checkpoint-every only
+// with --checkpoint. EUsage.
 void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional = false);
+
+// The error of an option given more than once (every front end takes each
+// option once): EUsage "--count given more than once".
+[[noreturn]] void RefuseRepeated(std::string_view aFlag);
 
 // The options' lines for a usage text: "  --count COUNT  the first ...".
 std::string SurveyOptionsUsage();

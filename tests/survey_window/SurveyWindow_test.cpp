@@ -1691,7 +1691,7 @@ void TSurveyWindowTest::commandLine_data() {
     QTest::newRow("no value") << QStringList{"--count"} << "needs a value" << "" << 0 << d << p << false;
     QTest::newRow("two ranges") << QStringList{"--count", "5", "--below", "9"} << "exactly one" << "" << 0 << d << p
                                 << false;
-    QTest::newRow("twice") << QStringList{"--count", "5", "--count", "9"} << "given twice" << "" << 0 << d << p
+    QTest::newRow("twice") << QStringList{"--count", "5", "--count", "9"} << "given more than once" << "" << 0 << d << p
                            << false;
     QTest::newRow("export alone") << QStringList{"--export", "d"} << "exactly one" << "" << 0 << d << p << false;
     QTest::newRow("pattern too large") << QStringList{"--count", "5", "--pattern", "4001"}
@@ -1702,7 +1702,7 @@ void TSurveyWindowTest::commandLine_data() {
     QTest::newRow("size too small") << QStringList{"--size", "199x500"} << "--size must be" << "" << 0 << d << p
                                     << false;
     QTest::newRow("size not a size") << QStringList{"--size", "800"} << "--size must be" << "" << 0 << d << p << false;
-    QTest::newRow("size twice") << QStringList{"--size", "800x600", "--size", "800x600"} << "given twice" << "" << 0
+    QTest::newRow("size twice") << QStringList{"--size", "800x600", "--size", "800x600"} << "given more than once" << "" << 0
                                 << d << p << false;
     QTest::newRow("axis unknown") << QStringList{"--axis", "time"} << "--axis must be" << "" << 0 << d << p << false;
     QTest::newRow("unknown") << QStringList{"--count", "5", "-platform"} << "unknown argument" << "" << 0 << d << p
