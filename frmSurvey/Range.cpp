@@ -45,7 +45,8 @@ std::string UsageText() {
            "  --size WxH                    size of the exported pictures in pixels, 200 to 10000 a side\n"
            "                                (1600x1000)\n"
            "  --help                        print this text and end\n"
-           "The window is in Polish, or in English when the system's language is English.\n";
+           "The window is in Polish, or in English when the system's language is English or none is set\n"
+           "(the C locale).\n";
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {

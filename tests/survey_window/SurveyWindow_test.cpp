@@ -1468,8 +1468,10 @@ void TSurveyWindowTest::translationsLoad() {
     QCOMPARE(LanguageOf({QStringLiteral("en-GB")}), TLanguage::English);
     QCOMPARE(LanguageOf({QStringLiteral("pl-PL")}), TLanguage::Polish);
     QCOMPARE(LanguageOf({QStringLiteral("de-DE"), QStringLiteral("en-US")}), TLanguage::Polish);
-    QCOMPARE(LanguageOf({QStringLiteral("C")}), TLanguage::Polish);
-    QCOMPARE(LanguageOf({}), TLanguage::Polish);
+    // No language asked for: English.
+    QCOMPARE(LanguageOf({QStringLiteral("C")}), TLanguage::English);
+    QCOMPARE(LanguageOf({QStringLiteral("POSIX")}), TLanguage::English);
+    QCOMPARE(LanguageOf({}), TLanguage::English);
     {
         TLanguageScope lScope(TLanguage::English);
         QVERIFY(UseLanguage(TLanguage::English, *QCoreApplication::instance()));
