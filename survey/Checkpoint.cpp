@@ -87,10 +87,19 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     lHead.Put(Fnv1a(lPayload.data(), lPayload.size()));
 
     struct stat st {};
-    if (::lstat(aPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
+    const bool lExists = ::lstat(aPath.c_str(), &st) == 0;
+    if (lExists && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
     std::string lTemp = aPath + ".XXXXXX";
     TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
     if (lFd.Get() < 0) Fail(aPath, "cannot create a temporary file beside it: " + Errno(errno));
+    if (lExists) {
+        // The checkpoint replaced keeps its mode and, where allowed, its
+        // owner and group.
+        if (::fchown(lFd.Get(), st.st_uid, st.st_gid) != 0 && ::fchown(lFd.Get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Neither is ours to give: the writer's own, as for a new file.
+        }
+        ::fchmod(lFd.Get(), st.st_mode & 07777);
+    }
     try {
         WriteAll(lFd.Get(), lHead.Bytes().data(), lHead.Bytes().size());
         WriteAll(lFd.Get(), lPayload.data(), lPayload.size());

@@ -55,6 +55,7 @@ exit $status' sh "$CLI" "$@"
 }
 
 run_table <<'TABLE'
+all|a checkpoint written again keeps its mode|"$CLI" survey --count 1000 --checkpoint c.ckpt > /dev/null; chmod 640 c.ckpt|"$CLI" survey --count 1000 --checkpoint c.ckpt|0||-|[ "$(stat -c %a c.ckpt)" = 640 ] && [ -z "$(ls c.ckpt.* 2>/dev/null)" ]
 all|a file of /proc as the CSV: said plainly||"$CLI" survey --count 15 --csv /proc/version|1|Cannot write /proc/version: no file can be made in its folder for the new content.||same
 all|a value not in the range prints no header first||"$CLI" survey --count 100 --at 2 --csv -|1|survey: 2 is not one of the analysed values of the first 100 primes.||same
 all|rows beyond the last are refused as --at is||"$CLI" survey --count 100 --rows 200:300|1|survey: row 200 is beyond the last row of the first 100 primes, 99.||same
