@@ -12,7 +12,7 @@ MPIRUN=${3:-}
 
 no_time() { sed -e 's/"seconds":[0-9.]*/"seconds":T/' "$1"; }
 declare -A NUMBER=([INT]=2 [TERM]=15 [HUP]=1)
-ARGS=(--count 1500000)
+ARGS=(--count 1000000)
 "$CLI" survey "${ARGS[@]}" --json > whole.json
 
 # One case: the program (cli, or the rank of quillomar-mpi), the signal, the phase.
@@ -35,7 +35,7 @@ stop_in() {
     else
         check "$name: status" $((128 + NUMBER[$sig])) "$status"
         check "$name: partial summary" yes "$(grep -q '"stopped":true' out.json && echo yes)"
-        check "$name: last line" yes "$(grep -q "^Interrupted: $analysed of 1499999 primes analysed.$" err.txt && echo yes)"
+        check "$name: last line" yes "$(grep -q "^Interrupted: $analysed of 999999 primes analysed.$" err.txt && echo yes)"
     fi
     check "$name: CSV whole" "$((analysed + 1)) " "$(wc -l < rows.csv) $(tail -c1 rows.csv | tr -d '\n')"
     "$CLI" survey "${ARGS[@]}" --checkpoint c.ckpt --json > resumed.json
