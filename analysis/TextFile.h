@@ -32,7 +32,6 @@ public:
     // Binds the variable to aPath; a relative path resolves against the
     // current directory when the file is opened.
     void AssignFile(std::string aPath);
-    const std::string& FileName() const noexcept { return fPath; }
 
     // Creates the file when it is absent and takes its lock (I/O error 32
     // when another instance holds it), leaving its content as it is: a set

@@ -17,6 +17,7 @@
 #include "FileError.h"
 #include "IntConvert.h"
 #include "Primes.h"
+#include "StopSignals.h"
 #include "SurveyCommand.h"
 #include "Version.h"
 
@@ -25,7 +26,7 @@ namespace quillomar::cli {
 namespace {
 
 int RunAnalysis() {
-    TInterruptGuard lGuard;
+    TStopSignalBlock lBlock;
     const bool lTerminal = ::isatty(STDERR_FILENO) == 1;
     TConsoleWindow lWindow(stdout, lTerminal ? stderr : nullptr);
     lWindow.OnInterrupt([&lWindow] { lWindow.SetPauseDown(true); });
@@ -39,11 +40,11 @@ int RunAnalysis() {
     const int32_t lCount = lAnalysis.Primes().Count();
     ReportInterrupted(static_cast<uint64_t>(lAnalysis.CurrentIndex() - 1),
                       static_cast<uint64_t>(lCount > 0 ? lCount - 1 : 0));
-    return kInterruptedStatus;
+    return StopStatus(lWindow.Signal());
 }
 
 int RunSiblings(int32_t aNumber) {
-    TInterruptGuard lGuard;
+    TStopSignalBlock lBlock;
     TConsoleWindow lWindow(nullptr, nullptr);
     TAnalysis lAnalysis(lWindow);
     // Ctrl-C releases the Search toggle: the click that stops a search.
@@ -59,7 +60,7 @@ int RunSiblings(int32_t aNumber) {
         std::printf("%s\n", lWindow.GetText(lControl).c_str());
     }
     FinishStandardOutput();
-    return lWindow.Interrupted() ? kInterruptedStatus : 0;
+    return lWindow.Interrupted() ? StopStatus(lWindow.Signal()) : 0;
 }
 
 }  // namespace
@@ -123,24 +124,27 @@ TOptions ParseOptions(int argc, const char* const* argv) {
         "survey", "Difference, equals, where 2 went, siblings and optimum of every prime of a range");
     // The survey's own options come from the survey's table; their values
     // are parsed by it once CLI11 has taken the command line apart.
+    // Each is taken as often as given, and refused when given more than once.
     struct TSurveyEntry {
         const survey::TSurveyOption* Option;
-        std::string Text;
-        CLI::Option* Given = nullptr;
+        std::vector<std::string> Texts;
     };
     std::vector<TSurveyEntry> lSurveyEntries;
     for (const survey::TSurveyOption& lOption : survey::SurveyOptions()) lSurveyEntries.push_back({&lOption, {}});
     for (TSurveyEntry& lEntry : lSurveyEntries) {
-        lEntry.Given = lSurvey->add_option(std::string(lEntry.Option->Flag), lEntry.Text, std::string(lEntry.Option->Help))
-                           ->type_name(std::string(lEntry.Option->ValueName));
+        lSurvey->add_option(std::string(lEntry.Option->Flag), lEntry.Texts, std::string(lEntry.Option->Help))
+            ->type_name(std::string(lEntry.Option->ValueName))
+            ->allow_extra_args(false);
     }
-    auto* lCsv = lSurvey->add_option("--csv", lOptions.CsvFile, "Write one row per prime to FILE (- for standard output)")
-                     ->type_name("FILE");
+    std::vector<std::string> lCsv;
+    lSurvey->add_option("--csv", lCsv, "Write one row per prime to FILE (- for standard output)")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
     lSurvey->add_flag("--json", lOptions.Json, "Print the summary as one JSON object");
-    std::string lProgressEvery;
-    auto* lProgress = lSurvey->add_option("--progress-every", lProgressEvery,
-                                          "A progress line of its own on standard error every SECONDS")
-                          ->type_name("SECONDS");
+    std::vector<std::string> lProgressEvery;
+    lSurvey->add_option("--progress-every", lProgressEvery, "A progress line of its own on standard error every SECONDS")
+        ->type_name("SECONDS")
+        ->allow_extra_args(false);
 
     auto* lPartition = lApp.add_subcommand("partition", "The greedy pans and an optimal split of the primes up to PRIME");
     std::string lPrime;
@@ -214,17 +218,21 @@ TOptions ParseOptions(int argc, const char* const* argv) {
         }
         case TOptions::TCommand::Survey: {
             for (const TSurveyEntry& lEntry : lSurveyEntries) {
-                if (lEntry.Given->count() > 0) survey::ApplySurveyOption(lOptions.Survey, *lEntry.Option, lEntry.Text);
+                if (lEntry.Texts.size() > 1) survey::RefuseRepeated(lEntry.Option->Flag);
+                if (lEntry.Texts.size() == 1) survey::ApplySurveyOption(lOptions.Survey, *lEntry.Option, lEntry.Texts[0]);
             }
+            if (lCsv.size() > 1) survey::RefuseRepeated("--csv");
+            if (lProgressEvery.size() > 1) survey::RefuseRepeated("--progress-every");
             survey::CheckSurveyOptions(lOptions.Survey);
-            if (lCsv->count() > 0 && lOptions.CsvFile.empty()) {
-                throw TUsageError("FILE of --csv must be a file name or -, not \"\"");
+            if (lCsv.size() == 1) {
+                if (lCsv[0].empty()) throw TUsageError("FILE of --csv must be a file name or -, not \"\"");
+                lOptions.CsvFile = lCsv[0];
             }
             if (!lOptions.Survey.Columns.empty() && lOptions.CsvFile.empty()) throw TUsageError("--columns needs --csv");
             if (lOptions.CsvFile == "-" && lOptions.Survey.Streams == "-") {
                 throw TUsageError("--csv and --streams cannot both write to standard output");
             }
-            if (lProgress->count() > 0) lOptions.ProgressEvery = survey::ParseSeconds(lProgressEvery, "SECONDS");
+            if (lProgressEvery.size() == 1) lOptions.ProgressEvery = survey::ParseSeconds(lProgressEvery[0], "SECONDS");
             break;
         }
         case TOptions::TCommand::Partition:

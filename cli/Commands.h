@@ -29,9 +29,6 @@ struct TOptions {
     std::string HelpText;     // the text for --help or --version
 };
 
-// The status of a command that Ctrl-C ended early.
-inline constexpr int kInterruptedStatus = 130;
-
 // A command line that does not parse; exit status 2.
 using TUsageError = survey::EUsage;
 

@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 
 #include "Commands.h"
 #include "FileError.h"
+#include "StopSignals.h"
 
 namespace quillomar::cli {
 
@@ -55,8 +54,8 @@ void TConsoleWindow::AddLogLine(const std::string& aLine) {
 }
 
 void TConsoleWindow::ProcessMessages() {
-    if (TakePendingInterrupt()) {
-        fInterrupted = true;
+    if (const int lSignal = TakePendingStopSignal(); lSignal != 0) {
+        if (fSignal == 0) fSignal = lSignal;
         if (fOnInterrupt) fOnInterrupt();
     }
     if (fProgress) {
@@ -82,36 +81,6 @@ void TConsoleWindow::EndProgress() {
         std::fflush(fProgress);
         fProgressShown = false;
     }
-}
-
-TInterruptGuard::TInterruptGuard() {
-    sigset_t lSet;
-    sigemptyset(&lSet);
-    sigaddset(&lSet, SIGINT);
-    sigprocmask(SIG_BLOCK, &lSet, &fOld);
-    // An inherited "ignore" (a background job of a script) would discard
-    // the signal instead of leaving it pending for the pump.
-    struct sigaction lDefault {};
-    lDefault.sa_handler = SIG_DFL;
-    sigemptyset(&lDefault.sa_mask);
-    sigaction(SIGINT, &lDefault, &fOldAction);
-}
-
-TInterruptGuard::~TInterruptGuard() {
-    TakePendingInterrupt();  // a Ctrl-C after the last pump: the work is done anyway
-    sigaction(SIGINT, &fOldAction, nullptr);
-    sigprocmask(SIG_SETMASK, &fOld, nullptr);
-}
-
-bool TakePendingInterrupt() {
-    sigset_t lPending;
-    sigemptyset(&lPending);
-    if (sigpending(&lPending) != 0 || !sigismember(&lPending, SIGINT)) return false;
-    sigset_t lSet;
-    sigemptyset(&lSet);
-    sigaddset(&lSet, SIGINT);
-    const struct timespec lNoWait {0, 0};
-    return sigtimedwait(&lSet, nullptr, &lNoWait) == SIGINT;
 }
 
 }  // namespace quillomar::cli

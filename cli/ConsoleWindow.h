@@ -1,9 +1,9 @@
 // The window operations of the command-line tool: the log goes to standard
 // output, the captions are kept and drawn as a progress line on standard
-// error (only when it is a terminal), and the event pump takes up Ctrl-C.
+// error (only when it is a terminal), and the event pump takes up a stop
+// signal (StopSignals.h) left pending for it.
 #pragma once
 
-#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -33,9 +33,11 @@ public:
 
     void SetPauseDown(bool aDown) { fPauseDown = aDown; }
     void SetSearchDown(bool aDown) { fSearchDown = aDown; }
-    // Runs inside the event pump when Ctrl-C has been pressed.
+    // Runs inside the event pump when a stop signal has come.
     void OnInterrupt(std::function<void()> aHandler) { fOnInterrupt = std::move(aHandler); }
-    bool Interrupted() const noexcept { return fInterrupted; }
+    bool Interrupted() const noexcept { return fSignal != 0; }
+    // The first stop signal taken; 0 when none was.
+    int Signal() const noexcept { return fSignal; }
     // Clears the progress line, if one is drawn.
     void EndProgress();
 
@@ -48,27 +50,10 @@ private:
     std::map<TControl, std::string> fTexts;
     bool fPauseDown = false;
     bool fSearchDown = false;
-    bool fInterrupted = false;
+    int fSignal = 0;
     bool fProgressShown = false;
     std::function<void()> fOnInterrupt;
     std::chrono::steady_clock::time_point fLastDraw{};
 };
-
-// Blocks SIGINT for the process, so that Ctrl-C stays pending until the
-// event pump takes it up; restores the previous mask on destruction.
-class TInterruptGuard {
-public:
-    TInterruptGuard();
-    ~TInterruptGuard();
-    TInterruptGuard(const TInterruptGuard&) = delete;
-    TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-
-private:
-    sigset_t fOld;
-    struct sigaction fOldAction {};
-};
-
-// True (and consumed) when a SIGINT is pending.
-bool TakePendingInterrupt();
 
 }  // namespace quillomar::cli

@@ -13,7 +13,7 @@
 #include "ConsoleWindow.h"
 #include "Escape.h"
 #include "FileError.h"
-#include "InterruptWatcher.h"
+#include "StopSignals.h"
 #include "NumberList.h"
 #include "Options.h"
 #include "OutputFile.h"
@@ -251,9 +251,9 @@ std::string SplitsOptionsText() {
 }
 
 int RunSplits(const TSplitsCommandOptions& aOptions) {
-    TInterruptGuard lGuard;
+    TStopSignalBlock lBlock;
     std::stop_source lStop;
-    TInterruptWatcher lWatcher(lStop);
+    TStopSignals lWatcher(lStop);
 
     std::vector<int64_t> lValues;
     survey::TRange lRange;
@@ -348,7 +348,7 @@ int RunSplits(const TSplitsCommandOptions& aOptions) {
         try {
             std::rethrow_exception(aError);
         } catch (const EStalled&) {
-            if (!lWatcher.Interrupted()) throw;
+            if (!lWatcher.Stopped()) throw;
             lStalled = true;
         }
     };
@@ -364,12 +364,12 @@ int RunSplits(const TSplitsCommandOptions& aOptions) {
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary) : SummaryText(lSummary));
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EFileError("write", "standard output", errno);
-    if (!lWatcher.Interrupted()) return 0;
+    if (!lWatcher.Stopped()) return 0;
     std::fprintf(stderr, "Interrupted: %llu of %llu rows counted%s.\n",
                  static_cast<unsigned long long>(lSummary.Result.Rows),
                  static_cast<unsigned long long>(lSummary.Result.RowsTotal),
                  lStalled ? "; the reader stopped taking them" : "");
-    return 130;
+    return StopStatus(lWatcher.Signal());
 }
 
 }  // namespace quillomar::cli

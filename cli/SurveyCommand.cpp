@@ -16,8 +16,8 @@
 #include "Csv.h"
 #include "Escape.h"
 #include "FileError.h"
-#include "InterruptWatcher.h"
 #include "OutputFile.h"
+#include "StopSignals.h"
 
 namespace quillomar::cli {
 
@@ -235,24 +235,29 @@ std::string SummaryJson(const survey::TSummary& aSummary, std::string_view aRang
 }
 
 int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
-    // SIGINT blocked before any thread starts: it waits for the watcher,
-    // which takes a Ctrl-C from here on. One while the list is read stops
-    // the survey before its first row.
-    TInterruptGuard lGuard;
+    // The stop signals blocked before any thread starts: they wait for the
+    // watcher, which takes them from here on. One while the list is read
+    // stops the survey before its first row.
+    TStopSignalBlock lBlock;
     std::stop_source lStop;
-    TInterruptWatcher lWatcher(lStop);
+    TStopSignals lWatcher(lStop);
     const survey::TRange lRange = survey::ResolveRange(aOptions.Survey);
     const std::string lRangeText = survey::RangeName(lRange);
 
     // The file opens after the list is read: it may be the list itself. A
     // regular file is written beside it and takes its place at the end.
     std::optional<TOutputFile> lCsv;
-    if (!aOptions.CsvFile.empty()) {
-        lCsv.emplace(aOptions.CsvFile, lStop.get_token());
-        // The header at once: a reader sees the survey has begun.
+    if (!aOptions.CsvFile.empty()) lCsv.emplace(aOptions.CsvFile, lStop.get_token());
+    // The header as soon as the range is known to be good (the primes
+    // counted, --at and --rows found in it): a reader sees the survey has
+    // begun, and a refused survey writes nothing.
+    bool lHeaderDue = lCsv.has_value();
+    const auto lHeader = [&] {
+        if (!lHeaderDue) return;
+        lHeaderDue = false;
         lCsv->Write(survey::CsvHeader(aOptions.Survey.Columns));
         lCsv->Flush();
-    }
+    };
     // The streams come from the walks the join keeps, once the rows are done.
     std::optional<TOutputFile> lStreams;
     std::shared_ptr<const survey::TRowSource> lSource;
@@ -277,6 +282,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
         lCallbacks.Row = [&](const survey::TRow& aRow) {
             if (lWriteError) return;
             try {
+                lHeader();
                 lCsv->Commit(lColumns.empty() ? survey::FormatCsvRow(aRow, lCsv->Reserve(survey::kCsvRowMax))
                                               : survey::FormatCsvRow(aRow, lColumns, lCsv->Reserve(survey::kCsvRowMax)));
             } catch (...) {
@@ -286,7 +292,17 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
         };
     }
     if (lStreams) lCallbacks.RowSource = [&](std::shared_ptr<const survey::TRowSource> aSource) { lSource = aSource; };
-    lCallbacks.Status = [&lProgress](const survey::TStatus& aStatus) { lProgress.Show(aStatus); };
+    lCallbacks.Status = [&](const survey::TStatus& aStatus) {
+        if (aStatus.Phase != survey::TStatus::TPhase::Counting && !lWriteError) {
+            try {
+                lHeader();
+            } catch (...) {
+                lWriteError = std::current_exception();
+                lStop.request_stop();
+            }
+        }
+        lProgress.Show(aStatus);
+    };
 
     const survey::TSummary lSummary = aSurvey(lRange, lCallbacks, lStop.get_token());
     if (lStreams && lSource && !lWriteError && !lStop.stop_requested()) {
@@ -315,13 +331,14 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
         try {
             std::rethrow_exception(aError);
         } catch (const EStalled&) {
-            if (!lWatcher.Interrupted()) throw;
+            if (!lWatcher.Stopped()) throw;
             lStalled = true;
         }
     };
     if (lWriteError) lTakeStall(lWriteError);
     if (lCsv && !lStalled) {
         try {
+            lHeader();
             lCsv->Close();
         } catch (const EStalled&) {
             lTakeStall(std::current_exception());
@@ -331,7 +348,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
 
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary, lRangeText) : SummaryText(lSummary, lRangeText));
     FinishStandardOutput();
-    if (!lWatcher.Interrupted()) return 0;
+    if (!lWatcher.Stopped()) return 0;
     if (lStalled) {
         const uint64_t lLines = lCsv->LinesWritten();
         std::fprintf(stderr, "Interrupted: %llu of %llu primes analysed; %s took only the first %llu rows.\n",
@@ -340,7 +357,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     } else {
         ReportInterrupted(lSummary.Count, lSummary.Total);
     }
-    return kInterruptedStatus;
+    return StopStatus(lWatcher.Signal());
 }
 
 int RunPartition(uint64_t aPrime) {

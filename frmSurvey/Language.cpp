@@ -29,9 +29,11 @@ constexpr const char* kTranslatorName = "quillomar-survey-translator";
 }  // namespace
 
 TLanguage LanguageOf(const QStringList& aUiLanguages) {
-    if (!aUiLanguages.isEmpty() && QLocale(aUiLanguages.front()).language() == QLocale::English) {
-        return TLanguage::English;
-    }
+    // No language asked for (the C or POSIX locale of servers and
+    // containers): English, the convention there.
+    if (aUiLanguages.isEmpty()) return TLanguage::English;
+    const QLocale::Language lFirst = QLocale(aUiLanguages.front()).language();
+    if (lFirst == QLocale::English || lFirst == QLocale::C || lFirst == QLocale::AnyLanguage) return TLanguage::English;
     return TLanguage::Polish;
 }
 

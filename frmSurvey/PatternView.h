@@ -50,8 +50,6 @@ public:
     QRectF Visible() const noexcept { return fVisible; }
     void SetVisible(const QRectF& aVisible);
     void ResetZoom();
-    // The image last drawn on the screen.
-    const QImage& ShownImage() const noexcept { return fCache.Image; }
     // The text of the tooltip at aPoint; empty outside the cells.
     QString TipAt(QPointF aPoint) const;
 

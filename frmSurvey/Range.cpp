@@ -46,7 +46,8 @@ std::string UsageText() {
            "                                (1600x1000)\n"
            "  --help                        print this text and end\n"
            "  --version                     print the version and end\n"
-           "The window is in Polish, or in English when the system's language is English.\n";
+           "The window is in Polish, or in English when the system's language is English or none is set\n"
+           "(the C locale).\n";
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
@@ -70,7 +71,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
             throw EUsageError("unknown argument \"" + lOption + "\"");
         }
         if (i + 1 >= aArguments.size()) throw EUsageError(lOption + " needs a value");
-        if (!lGiven.insert(lOption).second) throw EUsageError(lOption + " given twice");
+        if (!lGiven.insert(lOption).second) survey::RefuseRepeated(lOption);
         const std::string& lValue = aArguments[++i];
         if (lSurveyOption) {
             survey::ApplySurveyOption(lSurvey, *lSurveyOption, lValue);

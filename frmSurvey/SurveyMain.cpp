@@ -1,6 +1,7 @@
 #include "SurveyMain.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDate>
@@ -18,6 +19,7 @@
 #include "Files.h"
 #include "Numbers.h"
 #include "Language.h"
+#include "StopSignals.h"
 #include "Version.h"
 #include "frmSurvey.h"
 
@@ -32,9 +34,18 @@ void PutError(const std::string& aText) { std::fwrite(aText.data(), 1, aText.siz
 
 void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, const TExportOptions& aOptions,
                   const std::string& aDirectory) {
-    if (::mkdir(aDirectory.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw ESurveyFileError(aDirectory, "The directory could not be made.");
-    }
+    const bool lMade = ::mkdir(aDirectory.c_str(), 0755) == 0;
+    if (!lMade && errno != EEXIST) throw ESurveyFileError(aDirectory, "The directory could not be made.");
+    // A survey that is refused or fails leaves no folder it made behind
+    // (rmdir takes only an empty one).
+    struct TMadeFolder {
+        const std::string& Path;
+        bool Made;
+        bool Kept = false;
+        ~TMadeFolder() {
+            if (Made && !Kept) ::rmdir(Path.c_str());
+        }
+    } lFolder{aDirectory, lMade};
     struct stat lStat {};
     if (::stat(aDirectory.c_str(), &lStat) != 0 || !S_ISDIR(lStat.st_mode)) {
         throw ESurveyFileError(aDirectory, "Not a directory.");
@@ -43,6 +54,7 @@ void ExportCharts(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, cons
     TSurveyProgress lProgress;
     const TSurveyOutcome lOutcome = RunSurvey(aSurvey, aRange, lSink, lProgress, {});
     if (lOutcome.Failed) throw Exception(lOutcome.Error);
+    lFolder.Kept = true;
 
     QWidget lHolder;
     TSurveyCharts lCharts(&lHolder);
@@ -96,6 +108,9 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
                    stderr);
         return 1;
     }
+    // Before Qt starts threads: they all leave the stop signals pending for
+    // the thread that takes them up.
+    const TStopSignalBlock lBlock;
     QApplication lApplication(aArgc, aArgv);
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillomar-survey"));
@@ -106,6 +121,18 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
     lWindow.SetXAxis(lLine.XAxis);
     lWindow.SetExportSize(QSize(lLine.Width, lLine.Height));
     lWindow.show();
+    // A stop signal closes every window as the user would (a survey under
+    // way stops and saves its checkpoint, an export of the rows ends) and
+    // ends the program with the signal's status.
+    const TStopSignals lSignals(std::stop_source{}, [&lApplication](int aSignal) {
+        QMetaObject::invokeMethod(
+            &lApplication,
+            [aSignal] {
+                QApplication::closeAllWindows();
+                QCoreApplication::exit(StopStatus(aSignal));
+            },
+            Qt::QueuedConnection);
+    });
     return QApplication::exec();
 }
 

@@ -49,7 +49,6 @@ public:
                                                    const QString& aFilter)>;
     using TFolderChooser = std::function<QString(const QString& aCaption)>;
     void SetSaveFileChooser(TSaveFileChooser aChooser) { fChooseSaveFile = std::move(aChooser); }
-    void SetFolderChooser(TFolderChooser aChooser) { fChooseFolder = std::move(aChooser); }
 
     // Presets the range controls, and the options every survey started
     // here takes (threads, rows, checkpoint).

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "Workers.h"
+
 namespace quillomar::mpi {
 
 TChunkPool::TChunkPool(const survey::TValues& aValues, const survey::TPlan& aPlan, bool aKeepRows, unsigned aThreads)
     : fValues(aValues), fPlan(aPlan), fKeepRows(aKeepRows) {
     const uint64_t n = aValues.Size();
     if (n >= 1) aValues.Fetch(0, std::min<uint64_t>(n, survey::OptimumBound() + 1), fSmallest);
-    for (unsigned t = 0; t < std::max(1u, aThreads); ++t) fThreads.emplace_back([this] { Work(); });
+    // No more threads than chunks: a small survey does not start thousands.
+    const unsigned lThreads = survey::ThreadsFor(aThreads, aPlan.Chunks());
+    for (unsigned t = 0; t < lThreads; ++t) fThreads.emplace_back([this] { Work(); });
 }
 
 TChunkPool::~TChunkPool() {

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <signal.h>
+#include <unistd.h>
 #include <thread>
 #include <variant>
 
@@ -16,7 +18,9 @@
 #include "Chunks.h"
 #include "Messages.h"
 #include "Protocol.h"
+#include "Driver.h"
 #include "Setup.h"
+#include "StopSignals.h"
 #include "TestFault.h"
 #include "Values.h"
 
@@ -31,48 +35,28 @@ using survey::TChunkRows;
 using survey::TStatus;
 using survey::TSummary;
 using survey::TTally;
-using TClock = std::chrono::steady_clock;
-
-double Since(TClock::time_point t) { return std::chrono::duration<double>(TClock::now() - t).count(); }
-
 // The rows of chunks received and not yet handed out take at most about
-// this much memory (a kept row takes up to 56 bytes here, 7 in a message).
+// this much memory: a row computed here is kept as a TRow, one received in
+// a message takes less.
 constexpr uint64_t kRowsBudget = uint64_t{256} << 20;
-constexpr uint64_t kRowBytes = 16;
+constexpr uint64_t kRowBytes = sizeof(survey::TRow);
 
 // A failure another rank reports, or a message from it that makes no sense.
 [[noreturn]] void RankFailed(int aRank, const std::string& aWhat) {
     throw Exception("survey: rank " + std::to_string(aRank) + ": " + aWhat);
 }
 
-class TJob : private survey::TSurveySetup {
+// The survey with the chunks handed out to every rank's threads.
+class TJob final : public survey::TSurveyDriver {
 public:
     TJob(int aRanks, uint64_t aId, TOutbox& aOutbox, const survey::TRange& aRange, const survey::TCallbacks& aCallbacks,
          std::stop_token aStop)
-        : fRanks(aRanks),
+        : TSurveyDriver(aRange, aCallbacks, std::move(aStop)),
+          fRanks(aRanks),
           fId(aId),
           fOutbox(aOutbox),
-          fRange(aRange),
-          fCallbacks(aCallbacks),
-          fStop(std::move(aStop)),
           fRemote(static_cast<size_t>(aRanks)),
-          fTestFault(0) {
-        fThreads = aRange.Threads != 0 ? aRange.Threads : std::max(1u, std::thread::hardware_concurrency());
-    }
-
-    TSummary Run() {
-        const auto lStart = TClock::now();
-        TSummary s;
-        s.Range = survey::RangeName(fRange);
-        TByteWriter w;
-        w.Put(fId);
-        survey::WriteRange(w, fRange);
-        w.Put<uint8_t>(fCallbacks.Row ? 1 : 0);
-        for (int r = 1; r < fRanks; ++r) fOutbox.Send(r, kJob, w.Bytes());
-        Go(s);
-        s.Seconds = Since(lStart);
-        return s;
-    }
+          fTestFault(0) {}
 
 private:
     // What another rank can take on.
@@ -84,84 +68,22 @@ private:
     // A chunk's rows, computed here or received.
     using TRowsResult = std::variant<TChunkRows, TMessage>;
 
-    void Go(TSummary& s) {
-        fStatus.Phase = TStatus::TPhase::Counting;
-        fValues = survey::MakeValues(
+    std::shared_ptr<survey::TValues> CountValues() override {
+        // The other ranks count the values as this one does.
+        TByteWriter w;
+        w.Put(fId);
+        survey::WriteRange(w, fRange);
+        w.Put<uint8_t>(fCallbacks.Row ? 1 : 0);
+        for (int r = 1; r < fRanks; ++r) fOutbox.Send(r, kJob, w.Bytes());
+        return survey::MakeValues(
             fRange, fThreads, [&](uint64_t aDone, uint64_t aTotal) { CountingProgress(aDone, aTotal); }, fStop);
-        if (!fValues) {
-            // Stopped while counting: a count's rows are known all the same.
-            s.Total = survey::RowsOfACountStoppedEarly(fRange);
-            s.Stopped = true;
-            return;
-        }
-        SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
-        fStatus.RowsTotal = s.Total;
-        fLastSave = TClock::now();
-        fPool.emplace(*fValues, fPlan, static_cast<bool>(fCallbacks.Row), fThreads);
+    }
 
-        if (!FirstPass()) return Stopped(s);
-        fStatus.Phase = TStatus::TPhase::Join;
-        Report(true);
-        uint64_t lUnforeseen = 0;
-        fBoundaries = JoinRecords(*fValues, lUnforeseen, fStop);
-        if (fStop.stop_requested()) return Stopped(s);
+    void Prepared() override { fPool.emplace(*fValues, fPlan, static_cast<bool>(fCallbacks.Row), fThreads); }
+
+    void Joined() override {
         fPool->SetBoundaries(&fBoundaries);
         if (fCallbacks.RowSource) fCallbacks.RowSource(survey::MakeRowSource(fValues, fPlan, fBoundaries, fThreads));
-
-        TTally lTally = RowsPass();
-        lTally.AddWalks(lUnforeseen, 0);
-        FillSummary(lTally, s);
-        s.Stopped = fStopped;
-        Save(true);
-        if (!fStopped) {
-            fStatus.Phase = TStatus::TPhase::Done;
-            fStatus.RowsFinal = s.Total;
-            fStatus.Fraction = 1.0;
-            fStatus.SecondsLeft = 0;
-            Report(true);
-        }
-    }
-
-    void Stopped(TSummary& s) {
-        s.Stopped = true;
-        Save(true);
-    }
-
-    // ---- progress -------------------------------------------------------
-
-    void CountingProgress(uint64_t aDone, uint64_t aTotal) {
-        fStatus.Fraction = aTotal == 0 ? 0 : 0.02 * static_cast<double>(aDone) / static_cast<double>(aTotal);
-        Report(false);
-    }
-
-    // The share of the chunks done, a chunk's rows weighing as much as
-    // its first pass, and the time left at the rate since the first pass
-    // began.
-    void Estimate() {
-        const double lWork = static_cast<double>(fStepsTotal + fRowsTotal);
-        const double lDone = static_cast<double>(fStepsDone + fRowsDone);
-        const double lShare = lWork > 0 ? lDone / lWork : 1.0;
-        fStatus.Fraction = 0.02 + 0.98 * lShare;
-        const double lSeconds = Since(fWorkStart);
-        fStatus.SecondsLeft = lShare > 0 ? lSeconds * (1 - lShare) / lShare : -1;
-    }
-
-    void Report(bool aForce) {
-        const auto lNow = TClock::now();
-        if (!aForce && lNow - fLastReport < std::chrono::milliseconds(50)) return;
-        fLastReport = lNow;
-        if (fCallbacks.Progress && fStatus.Phase != TStatus::TPhase::Counting) {
-            fCallbacks.Progress(fStatus.RowsFinal, fStatus.RowsTotal);
-        }
-        if (fCallbacks.Status) fCallbacks.Status(fStatus);
-    }
-
-    void Save(bool aForce) {
-        if (fRange.Checkpoint.empty() || !fValues) return;
-        const double lEvery = fRange.CheckpointEvery > 0 ? fRange.CheckpointEvery : 10;
-        if (!aForce && Since(fLastSave) < lEvery) return;
-        survey::WriteCheckpoint(fRange.Checkpoint, fCheckpoint);
-        fLastSave = TClock::now();
     }
 
     // ---- the ranks ----------------------------------------------------------
@@ -237,6 +159,15 @@ private:
         try {
             TByteReader r(m.Bytes.data(), m.Bytes.size());
             if (m.Tag == kBye) RankFailed(lRank, "left before the survey ended");
+            if (m.Tag == kSignalled) {
+                // As if it had come here: the stop signals' owner takes it.
+                const auto lSignal = static_cast<int>(r.Get<uint32_t>());
+                if (std::find(kStopSignals.begin(), kStopSignals.end(), lSignal) == kStopSignals.end()) {
+                    throw survey::EBadBytes("a signal that is not a stop signal");
+                }
+                ::kill(::getpid(), lSignal);
+                return;
+            }
             if (r.Get<uint64_t>() != fId) return;  // of an earlier survey
             switch (m.Tag) {
                 case kReady: {
@@ -282,50 +213,29 @@ private:
     // ---- the first pass ---------------------------------------------------
 
     void OnRecord(uint64_t k, TChunkRecord aRecord) {
-        if (fCheckpoint.Records[k]) return;
-        fStepsDone += aRecord.End - aRecord.First;
-        fCheckpoint.Records[k] = std::move(aRecord);
-        ++fRecords;
+        Record(k, std::move(aRecord));
         fStepsPassed = true;
     }
 
-    bool FirstPass() {
-        const uint64_t K = fPlan.Chunks();
-        std::vector<uint64_t> lTodo;
-        for (uint64_t k = K; k-- > 0;) {
-            if (fCheckpoint.Records[k]) {
-                ++fRecords;
-                continue;
-            }
-            lTodo.push_back(k);
-            fStepsTotal += fPlan.End(k) - fPlan.First(k);
-        }
-        for (uint64_t k = fRowChunkFirst; k < fRowChunkEnd; ++k) fRowsTotal += fPlan.End(k) - fPlan.First(k);
-        fStatus.Phase = TStatus::TPhase::Steps;
-        Report(true);
+    void StepChunks(const std::vector<uint64_t>& aTodo) override {
         // The ranks start together, once each has counted the values: the
         // chunks go round them evenly.
         while (!std::all_of(fRemote.begin() + 1, fRemote.end(), [](const TRemote& r) { return r.Ready; })) {
-            if (fStop.stop_requested()) return false;
+            if (fStop.stop_requested()) return;
             Pump();
         }
-        fWorkStart = TClock::now();
-        Estimate();
-        Report(true);
+        StepsBegin();
         size_t lNext = 0;
-        while (fRecords < K) {
-            if (fStop.stop_requested()) return false;
-            for (int r; lNext < lTodo.size() && (r = Pick()) >= 0;) Assign(r, TPhase::Steps, lTodo[lNext++]);
+        while (Recorded() < fPlan.Chunks()) {
+            if (fStop.stop_requested()) return;
+            for (int r; lNext < aTodo.size() && (r = Pick()) >= 0;) Assign(r, TPhase::Steps, aTodo[lNext++]);
             Pump();
-            Estimate();
-            Report(false);
-            Save(false);
+            Tick();
             if (fStepsPassed && fTestFault.Kills(TPhase::Steps)) {
                 Save(true);
                 TTestFault::Kill();
             }
         }
-        return !fStop.stop_requested();
     }
 
     // ---- the rows ------------------------------------------------------------
@@ -365,13 +275,8 @@ private:
         }
     }
 
-    TTally RowsPass() {
-        fStatus.Phase = TStatus::TPhase::Rows;
-        Report(true);
-        TTally lTally;
-        const uint64_t lFirstChunk = ResumeRows(lTally, fRowsDone);
-        fStatus.RowsFinal = lTally.Rows();
-        uint64_t lNext = lFirstChunk, lConsumed = lFirstChunk;
+    uint64_t RowChunks(uint64_t aFirst) override {
+        uint64_t lNext = aFirst, lConsumed = aFirst;
         while (lConsumed < fRowChunkEnd) {
             if (fStop.stop_requested()) break;
             for (int r; lNext < fRowChunkEnd && lNext < lConsumed + Window() && (r = Pick()) >= 0;) {
@@ -381,46 +286,28 @@ private:
             for (auto lIt = fRows.find(lConsumed); lIt != fRows.end(); lIt = fRows.find(lConsumed)) {
                 TRowsResult lResult = std::move(lIt->second);
                 fRows.erase(lIt);
-                lTally.Merge(HandOut(lResult));
-                fRowsDone += fPlan.End(lConsumed) - fPlan.First(lConsumed);
+                ChunkRowsDone(lConsumed, HandOut(lResult));
                 ++lConsumed;
-                fStatus.RowsFinal = lTally.Rows();
-                fCheckpoint.RowChunks = lConsumed;
-                fCheckpoint.Tally = lTally;
                 Save(false);
                 if (fTestFault.Kills(TPhase::Rows)) {
                     Save(true);
                     TTestFault::Kill();
                 }
             }
-            Estimate();
-            Report(false);
+            Tick();
         }
-        fStopped = lConsumed < fRowChunkEnd;
-        return lTally;
+        return lConsumed;
     }
 
     const int fRanks;
     const uint64_t fId;
     TOutbox& fOutbox;
-    const survey::TRange& fRange;
-    const survey::TCallbacks& fCallbacks;
-    std::stop_token fStop;
-    unsigned fThreads = 1;
     std::vector<TRemote> fRemote;  // by rank; entry 0 unused
     const TTestFault fTestFault;
 
-    std::shared_ptr<survey::TValues> fValues;
-    uint64_t fRecords = 0;  // chunks whose record is known
     bool fStepsPassed = false;
-    std::vector<TBoundary> fBoundaries;
     std::map<uint64_t, TRowsResult> fRows;
-    bool fStopped = false;
     uint64_t fLocalOutstanding = 0;
-
-    TStatus fStatus;
-    TClock::time_point fLastReport{}, fLastSave{}, fWorkStart{};
-    uint64_t fStepsTotal = 0, fStepsDone = 0, fRowsTotal = 0, fRowsDone = 0;
 
     // Last: its threads end before anything they read.
     std::optional<TChunkPool> fPool;

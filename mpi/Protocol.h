@@ -5,8 +5,11 @@
 // pass or a chunk's rows (with the boundaries the rows start from), and
 // each rank answers every task with its result, or with Failed. A job ends
 // with Stop, the session with End, which a rank answers with Bye once its
-// sends are through. Every message but End and Bye begins with the job's
-// number, so that a late message of a stopped job is told apart.
+// sends are through. A rank that takes a stop signal says Signalled (the
+// signal, a 32-bit number) and drops its job: rank 0 stops the survey as if
+// the signal had come to it. Every message but End, Bye and Signalled begins
+// with the job's number, so that a late message of a stopped job is told
+// apart.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@ enum TTag : int {
     kResult = 12,
     kFailed = 13,
     kBye = 14,
+    kSignalled = 15,
 };
 
 enum class TPhase : uint8_t { Steps = 1, Rows = 2 };

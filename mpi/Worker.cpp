@@ -11,7 +11,7 @@
 #include "Messages.h"
 #include "Mpi.h"
 #include "Protocol.h"
-#include "Signals.h"
+#include "StopSignals.h"
 #include "TestFault.h"
 #include "Values.h"
 
@@ -49,12 +49,17 @@ struct TJob {
 
 class TWorker {
 public:
-    TWorker(int aRank, TTerminateSignal& aTerminate) : fTestFault(aRank), fTerminate(aTerminate) {}
+    explicit TWorker(int aRank) : fTestFault(aRank) {}
 
     void Serve() {
         for (;;) {
             fOutbox.Progress();
-            if (fTerminate.Take()) fJob.reset();
+            if (const int lSignal = TakePendingStopSignal(); lSignal != 0) {
+                TByteWriter w;
+                w.Put<uint32_t>(static_cast<uint32_t>(lSignal));
+                fOutbox.Send(0, kSignalled, std::move(w.Bytes()));
+                fJob.reset();
+            }
             bool lEnd = false;
             while (auto m = TryReceive(0)) {
                 if (m->Tag == kEnd) {
@@ -199,15 +204,14 @@ private:
     }
 
     const TTestFault fTestFault;
-    TTerminateSignal& fTerminate;
     TOutbox fOutbox;
     std::unique_ptr<TJob> fJob;
 };
 
 }  // namespace
 
-void ServeSurveys(int aRank, TTerminateSignal& aTerminate) {
-    TWorker lWorker(aRank, aTerminate);
+void ServeSurveys(int aRank) {
+    TWorker lWorker(aRank);
     lWorker.Serve();
 }
 

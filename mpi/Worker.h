@@ -1,12 +1,12 @@
 // The survey's work on a rank other than 0: the jobs rank 0 sends, served
-// until it says End (see Protocol.h). A SIGTERM drops the job at hand; the
-// rank still waits for End.
+// until it says End (see Protocol.h). A stop signal (StopSignals.h, blocked
+// since the program began) is passed on to rank 0, which stops the survey
+// as for a signal of its own, and drops the job at hand; the rank still
+// waits for End.
 #pragma once
 
 namespace quillomar::mpi {
 
-class TTerminateSignal;
-
-void ServeSurveys(int aRank, TTerminateSignal& aTerminate);
+void ServeSurveys(int aRank);
 
 }  // namespace quillomar::mpi

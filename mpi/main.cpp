@@ -13,7 +13,7 @@
 #include "Mpi.h"
 #include "MpiSurvey.h"
 #include "ProcessStart.h"
-#include "Signals.h"
+#include "StopSignals.h"
 #include "Version.h"
 #include "SurveyCommand.h"
 #include "Worker.h"
@@ -55,9 +55,10 @@ int RankZero(int argc, char** argv, mpi::TMpiSurvey& aRanks) {
 
 int main(int argc, char** argv) {
     if (!PrepareProcess()) return 1;
-    // Before MPI starts threads: they all leave SIGINT and SIGTERM pending
-    // for the threads that take them up.
-    mpi::BlockStopSignals();
+    // Before MPI starts threads: they all leave the stop signals pending
+    // for the thread that takes them up (rank 0's survey, or the serving
+    // loop of the other ranks).
+    const TStopSignalBlock lBlock;
     std::optional<mpi::TSession> lSession;
     try {
         lSession.emplace(argc, argv);
@@ -68,15 +69,13 @@ int main(int argc, char** argv) {
     const int lRank = lSession->Rank();
     if (lRank != 0) {
         try {
-            mpi::TTerminateSignal lTerminate;
-            mpi::ServeSurveys(lRank, lTerminate);
+            mpi::ServeSurveys(lRank);
             return 0;
         } catch (const std::exception& e) {
             Say(ErrorBoxText("rank " + std::to_string(lRank) + ": " + MessageOf(e)) + "\n");
             return 1;
         }
     }
-    mpi::TTerminateAsInterrupt lTerminate;
     mpi::TMpiSurvey lRanks(lSession->Size());
     int lStatus = RankZero(argc, argv, lRanks);
     try {

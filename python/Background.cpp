@@ -1,5 +1,7 @@
 #include "Background.h"
 
+#include <algorithm>
+
 namespace py = pybind11;
 
 namespace quillomar::python {
@@ -92,6 +94,12 @@ survey::TCallbacks TBackground::Callbacks() {
         std::lock_guard lLock(fMutex);
         fState.HasStatus = true;
         fState.Status = aStatus;
+        // The units done follow the share of the whole work, so that they
+        // climb through the first pass too (the rows become final only at
+        // the end).
+        if (fState.Total > 0 && aStatus.Phase != survey::TStatus::TPhase::Done) {
+            fState.Done = std::min(fState.Total, static_cast<uint64_t>(aStatus.Fraction * static_cast<double>(fState.Total)));
+        }
         ++fSerial;
     };
     return lCallbacks;

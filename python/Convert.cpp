@@ -52,6 +52,8 @@ void SetPythonError(const std::exception& aError) {
             default: return Raise(PyExc_OSError, lPath + py::str(": ") + lText);
         }
     }
+    // A usage error reads as the command line prints it.
+    if (dynamic_cast<const survey::EUsage*>(&aError)) return Raise(PyExc_ValueError, Text(aError.what()));
     PyObject* lType = PyExc_RuntimeError;
     if (dynamic_cast<const std::invalid_argument*>(&aError) || dynamic_cast<const std::length_error*>(&aError)) {
         lType = PyExc_ValueError;  // an argument out of reach, a range beyond the limits

@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "Columns.h"
 #include "Convert.h"
 #include "Flows.h"
+#include "Options.h"
 #include "IntConvert.h"
 #include "Errors.h"
 #include "Source.h"
@@ -136,8 +138,10 @@ public:
         fBackground.Wait([this] { return fLoaded; });
     }
 
-    // The next chunk's columns; StopIteration after the last.
+    // The next chunk's columns; StopIteration after the last. One thread
+    // at a time: a call while another thread's is under way is refused.
     py::dict Next() {
+        const TOneCaller lCaller(fBusy);
         if (fClosed || !fBackground.Wait([this] { return !fQueue.empty(); })) throw py::stop_iteration();
         TColumns lChunk;
         {
@@ -151,11 +155,27 @@ public:
 
     // Stops the survey; the iteration ends.
     void Close() {
+        const TOneCaller lCaller(fBusy);
         fClosed = true;
         fBackground.Stop();
     }
 
 private:
+    // Marks a call under way for its life; ValueError when one is, as a
+    // generator refuses to run twice at once.
+    class TOneCaller {
+    public:
+        explicit TOneCaller(std::atomic<bool>& aBusy) : fBusy(aBusy) {
+            if (fBusy.exchange(true)) throw py::value_error("the chunks are being taken by another thread");
+        }
+        ~TOneCaller() { fBusy.store(false); }
+        TOneCaller(const TOneCaller&) = delete;
+        TOneCaller& operator=(const TOneCaller&) = delete;
+
+    private:
+        std::atomic<bool>& fBusy;
+    };
+
     // On the worker:
     void Take(const survey::TRow& aRow) {
         if (fRowError) return;
@@ -183,6 +203,7 @@ private:
     TSource& fSource;
     const uint64_t fRows;
     bool fClosed = false;
+    std::atomic<bool> fBusy{false};  // a call of Next or Close under way
     survey::TCallbacks fCallbacks;
     std::stop_token fStop;  // the worker's
     TColumns fFilling;      // the worker's
@@ -241,7 +262,6 @@ const char* PhaseName(survey::TStatus::TPhase aPhase) {
 PYBIND11_MODULE(_core, m) {
     using namespace quillomar;
     using namespace quillomar::python;
-    using TKind = survey::TRange::TKind;
     m.doc() = "The C++ part of the quillomar package; use the functions of quillomar itself.";
     m.attr("__version__") = std::string(kVersion);
     m.attr("PARTITION_LIMIT") = survey::kPartitionLimit;
@@ -284,43 +304,36 @@ PYBIND11_MODULE(_core, m) {
 
     py::class_<TSource>(m, "Range", "The values of a call: a range of primes or a list.")
         .def(py::init<>())
-        .def_property(
-            "count", [](const TSource& s) { return s.Range.Count; },
-            [](TSource& s, uint64_t aCount) {
-                s.Range.Kind = TKind::Count;
-                s.Range.Count = aCount;
-            })
-        .def_property(
-            "below", [](const TSource& s) { return s.Range.Below; },
-            [](TSource& s, uint64_t aBelow) {
-                s.Range.Kind = TKind::Below;
-                s.Range.Below = aBelow;
-            })
+        .def(
+            "option", [](TSource& s, const std::string& aFlag, const std::string& aValue) { s.Option(aFlag, aValue); },
+            py::arg("flag"), py::arg("value"),
+             "Applies an option of quillomar-cli survey (\"--count\", \"5\"), with its messages (ValueError).")
         .def(
             "set_list",
             [](TSource& s, py::array_t<int32_t, py::array::c_style> aValues) {
-                s.Range.Kind = TKind::List;
-                s.Range.List.assign(aValues.data(), aValues.data() + aValues.size());
+                s.SetList(std::vector<int32_t>(aValues.data(), aValues.data() + aValues.size()));
             },
             "The values, as 32-bit integers.")
-        .def(
-            "set_file",
-            [](TSource& s, py::bytes aPath) {
-                s.Range.Kind = TKind::List;
-                s.Path = aPath;
-                s.Range.Name = aPath;
-            },
-            "The list file, its name as os.fsencode gives it; it also names the range.")
+        .def("check", &TSource::Check, "Checks the options together, as the command line does (ValueError).")
         .def_property_readonly("name", [](const TSource& s) { return FileNameText(survey::RangeName(s.Range)); })
-        .def_property(
-            "first_row", [](const TSource& s) { return s.Range.FirstRow; },
-            [](TSource& s, uint64_t aRow) { s.Range.FirstRow = aRow; })
-        .def_property(
-            "last_row", [](const TSource& s) { return s.Range.LastRow; },
-            [](TSource& s, uint64_t aRow) { s.Range.LastRow = aRow; })
-        .def_property(
-            "threads", [](const TSource& s) { return s.Range.Threads; },
-            [](TSource& s, unsigned aThreads) { s.Range.Threads = aThreads; });
+;
+    m.def(
+        "survey_options",
+        [] {
+            py::list lOptions;
+            for (const survey::TSurveyOption& o : survey::SurveyOptions()) {
+                lOptions.append(py::make_tuple(std::string(o.Flag), std::string(o.ValueName), std::string(o.Help)));
+            }
+            return lOptions;
+        },
+        "The options of quillomar-cli survey as (flag, value name, help).");
+    m.def(
+        "whole_number",
+        [](const std::string& aText, const std::string& aName, uint64_t aLeast, uint64_t aMost) {
+            return survey::ParseWholeNumber(aText, aName, aLeast, aMost);
+        },
+        py::arg("text"), py::arg("name"), py::arg("least"), py::arg("most"),
+        "A whole number as the command line takes it, with its messages (ValueError).");
 
     m.def("survey", &SurveyRows, py::arg("range"), py::arg("progress"),
           "(columns, summary) of the survey of the range.");

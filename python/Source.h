@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Options.h"
 #include "Survey.h"
 
 namespace quillomar::python {
@@ -31,6 +32,16 @@ struct TSource {
     survey::TRange Range;
     // When not empty, Range.List is read from this file by Load.
     std::string Path;
+    // What the options of the survey's table gave (Option), checked by Check.
+    survey::TSurveyOptions Options;
+
+    // The option aFlag of the survey's table with the text aValue, parsed
+    // and refused as the command line does (survey::EUsage).
+    void Option(std::string_view aFlag, std::string_view aValue);
+    // The values as a list, of a range given by them.
+    void SetList(std::vector<int32_t> aValues);
+    // The options given, checked together as the command line checks them.
+    void Check() const { survey::CheckSurveyOptions(Options); }
 
     // Reads the list file, if there is one, into Range.List and forgets
     // Path; EListFile when it cannot be read. A stop ends the reading early.

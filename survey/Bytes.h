@@ -1,9 +1,11 @@
-// Little-endian byte buffers for checkpoints and messages between
-// processes. A reader checks every length against what is left, so a damaged
+// Byte buffers for checkpoints and messages between processes, numbers in
+// the host's order: little-endian, the only order the programs build for
+// (a checkpoint moves between the machines of one job or one site). A reader checks every length against what is left, so a damaged
 // or hostile buffer ends in EBadBytes, never in a read past its end or an
 // allocation its size did not pay for.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace quillomar::survey {
+
+static_assert(std::endian::native == std::endian::little, "checkpoints and messages are little-endian");
 
 struct EBadBytes : std::runtime_error {
     using std::runtime_error::runtime_error;

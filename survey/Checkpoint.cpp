@@ -21,8 +21,9 @@ constexpr uint32_t kFirstVersion = 1;
 constexpr uint64_t kBytesPerChunk = 64 * 1024;
 constexpr uint64_t kMaxBytes = uint64_t{1} << 30;
 
+// Every message ends in a period, one that ends in a parenthesis too.
 [[noreturn]] void Fail(const std::string& aPath, const std::string& aWhat) {
-    throw ECheckpoint("checkpoint " + aPath + ": " + aWhat);
+    throw ECheckpoint("checkpoint " + aPath + ": " + aWhat + (aWhat.ends_with('.') ? "" : "."));
 }
 
 std::string Errno(int aError) { return std::strerror(aError); }
@@ -89,10 +90,19 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     lHead.Put(Fnv1a(lPayload.data(), lPayload.size()));
 
     struct stat st {};
-    if (::lstat(aPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
+    const bool lExists = ::lstat(aPath.c_str(), &st) == 0;
+    if (lExists && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
     std::string lTemp = aPath + ".XXXXXX";
     TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
     if (lFd.Get() < 0) Fail(aPath, "cannot create a temporary file beside it: " + Errno(errno));
+    if (lExists) {
+        // The checkpoint replaced keeps its mode and, where allowed, its
+        // owner and group.
+        if (::fchown(lFd.Get(), st.st_uid, st.st_gid) != 0 && ::fchown(lFd.Get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Neither is ours to give: the writer's own, as for a new file.
+        }
+        ::fchmod(lFd.Get(), st.st_mode & 07777);
+    }
     try {
         WriteAll(lFd.Get(), lHead.Bytes().data(), lHead.Bytes().size());
         WriteAll(lFd.Get(), lPayload.data(), lPayload.size());

@@ -12,22 +12,16 @@
 #include <thread>
 
 #include "Checkpoint.h"
+#include "Driver.h"
 #include "RowsRunner.h"
 #include "Setup.h"
 #include "Chunks.h"
 #include "Streams.h"
 #include "Values.h"
+#include "Workers.h"
 
 namespace quillomar::survey {
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double Since(TClock::time_point t) { return std::chrono::duration<double>(TClock::now() - t).count(); }
-
-// Until the rows' own rate is measured, a chunk's rows are taken to cost
-// this many times its first pass (measured on a two-core machine).
-constexpr double kRowsCostPrior = 1.6;
 
 // The rows of a survey whose join is done.
 class TEngineRowSource final : public TRowSource {
@@ -85,156 +79,37 @@ private:
     unsigned fThreads;
 };
 
-class TEngine : private TSurveySetup {
+// The survey on the threads of this process.
+class TEngine final : public TSurveyDriver {
 public:
-    TEngine(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_token aStop)
-        : fRange(aRange), fCallbacks(aCallbacks), fStop(std::move(aStop)) {
-        fThreads = aRange.Threads != 0 ? aRange.Threads : std::max(1u, std::thread::hardware_concurrency());
-    }
-
-    TSummary Run(std::shared_ptr<TValues> aValues = nullptr) {
-        fValues = std::move(aValues);
-        const auto lStart = TClock::now();
-        TSummary s;
-        s.Range = RangeName(fRange);
-        Go(s);
-        s.Seconds = Since(lStart);
-        return s;
-    }
+    TEngine(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_token aStop,
+            std::shared_ptr<TValues> aValues = nullptr)
+        : TSurveyDriver(aRange, aCallbacks, std::move(aStop)), fGiven(std::move(aValues)) {}
 
 private:
-    void Go(TSummary& s) {
-        fStatus.Phase = TStatus::TPhase::Counting;
-        if (!fValues) {
-            fValues = MakeValues(
-                fRange, fThreads, [&](uint64_t aDone, uint64_t aTotal) { CountingProgress(aDone, aTotal); }, fStop,
-                static_cast<bool>(fCallbacks.RowSource));
-        }
-        if (!fValues) {
-            // Stopped while counting: a count's rows are known all the same.
-            s.Total = RowsOfACountStoppedEarly(fRange);
-            s.Stopped = true;
-            return;
-        }
-        SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
-        const uint64_t n = fValues->Size();
-        fStatus.RowsTotal = s.Total;
-        fLastSave = TClock::now();
-        fRowIndexes = s.Total;
-
-        if (!FirstPass()) return Stopped(s);
-        fStatus.Phase = TStatus::TPhase::Join;
-        Report(true);
-        uint64_t lUnforeseen = 0;
-        fBoundaries = JoinRecords(*fValues, lUnforeseen, fStop);
-        if (fStop.stop_requested()) return Stopped(s);
-        if (n >= 1) fValues->Fetch(0, std::min<uint64_t>(n, OptimumBound() + 1), fSmallest);
-        if (fCallbacks.RowSource) fCallbacks.RowSource(MakeRowSource(fValues, fPlan, fBoundaries, fThreads));
-
-        TTally lTally = RowsPass();
-        lTally.AddWalks(lUnforeseen, 0);
-        FillSummary(lTally, s);
-        s.Stopped = fStopped;
-        if (!fRange.Checkpoint.empty()) Save(true);
-        if (!fStopped) {
-            fStatus.Phase = TStatus::TPhase::Done;
-            fStatus.RowsFinal = s.Total;
-            fStatus.Fraction = 1.0;
-            fStatus.SecondsLeft = 0;
-            Report(true);
-        }
+    std::shared_ptr<TValues> CountValues() override {
+        if (fGiven) return std::move(fGiven);
+        return MakeValues(
+            fRange, fThreads, [&](uint64_t aDone, uint64_t aTotal) { CountingProgress(aDone, aTotal); }, fStop,
+            static_cast<bool>(fCallbacks.RowSource));
     }
 
-    void Stopped(TSummary& s) {
-        s.Stopped = true;
-        if (!fRange.Checkpoint.empty() && fValues) Save(true);
-    }
-
-    // ---- progress -------------------------------------------------------
-
-    void CountingProgress(uint64_t aDone, uint64_t aTotal) {
-        fStatus.Fraction = aTotal == 0 ? 0 : 0.02 * static_cast<double>(aDone) / static_cast<double>(aTotal);
-        Report(false);
-    }
-
-    // The share of the work done and the time left, from the rates measured.
-    void Estimate() {
-        const double lFirst = static_cast<double>(fFirstIndexesTotal);
-        const double lRows = static_cast<double>(fRowsIndexesTotal);
-        const double lFirstLeft = lFirst - static_cast<double>(fFirstIndexesDone);
-        const double lRowsLeft = lRows - static_cast<double>(fRowsIndexesDone);
-        const double lFirstRate = fFirstIndexesDone > 0 && fFirstSeconds > 0 ? fFirstIndexesDone / fFirstSeconds : 0;
-        double lRowsRate = fRowsIndexesDone > 0 && fRowsSeconds > 0 ? fRowsIndexesDone / fRowsSeconds : 0;
-        if (lRowsRate == 0 && lFirstRate > 0) lRowsRate = lFirstRate / kRowsCostPrior;
-        const double lCostFirst = 1.0, lCostRows = kRowsCostPrior;
-        const double lWork = lFirst * lCostFirst + lRows * lCostRows;
-        const double lDone = (lFirst - lFirstLeft) * lCostFirst + (lRows - lRowsLeft) * lCostRows;
-        fStatus.Fraction = lWork > 0 ? 0.02 + 0.98 * lDone / lWork : 1.0;
-        if (lFirstLeft > 0 && lFirstRate == 0) {
-            fStatus.SecondsLeft = -1;
-        } else {
-            fStatus.SecondsLeft = (lFirstLeft > 0 ? lFirstLeft / lFirstRate : 0) + (lRowsLeft > 0 && lRowsRate > 0 ? lRowsLeft / lRowsRate : 0);
-        }
-    }
-
-    void Report(bool aForce) {
-        const auto lNow = TClock::now();
-        if (!aForce && lNow - fLastReport < std::chrono::milliseconds(50)) return;
-        fLastReport = lNow;
-        // The rows are known once the primes are counted.
-        if (fCallbacks.Progress && fStatus.Phase != TStatus::TPhase::Counting) {
-            fCallbacks.Progress(fStatus.RowsFinal, fStatus.RowsTotal);
-        }
-        if (fCallbacks.Status) fCallbacks.Status(fStatus);
-    }
-
-    void Save(bool aForce) {
-        if (fRange.Checkpoint.empty()) return;
-        const double lEvery = fRange.CheckpointEvery > 0 ? fRange.CheckpointEvery : 10;
-        if (!aForce && Since(fLastSave) < lEvery) return;
-        WriteCheckpoint(fRange.Checkpoint, fCheckpoint);
-        fLastSave = TClock::now();
-    }
-
-    // Waits for the next event of the workers, at most until the next
-    // progress report or checkpoint is due.
-    template <class TPredicate>
-    void Wait(std::unique_lock<std::mutex>& aLock, TPredicate aReady) {
-        fChanged.wait_for(aLock, std::chrono::milliseconds(100), aReady);
-    }
-
-    // ---- the first pass ---------------------------------------------------
-
-    bool FirstPass() {
-        const uint64_t K = fPlan.Chunks();
-        std::vector<uint64_t> lTodo;
-        fFirstIndexesTotal = 0;
-        for (uint64_t k = K; k-- > 0;) {
-            const uint64_t lIndexes = fPlan.End(k) - fPlan.First(k);
-            if (fCheckpoint.Records[k]) continue;
-            lTodo.push_back(k);
-            fFirstIndexesTotal += lIndexes;
-        }
-        fRowsIndexesTotal = 0;
-        for (uint64_t k = fRowChunkFirst; k < fRowChunkEnd; ++k) fRowsIndexesTotal += fPlan.End(k) - fPlan.First(k);
-        fStatus.Phase = TStatus::TPhase::Steps;
-        Estimate();
-        Report(true);
-        if (lTodo.empty()) return true;
-
+    // Workers take the chunks in turn; their records come back to this
+    // thread, which keeps the checkpoint and reports between them.
+    void StepChunks(const std::vector<uint64_t>& aTodo) override {
         std::mutex lMutex;
+        std::condition_variable lChanged;
         std::deque<std::pair<uint64_t, TChunkRecord>> lDone;
         size_t lNext = 0;
         std::exception_ptr lError;
         uint64_t lRunning = 0;
-        const auto lStart = TClock::now();
         const auto lWorker = [&] {
             for (;;) {
                 uint64_t k;
                 {
                     std::lock_guard lLock(lMutex);
-                    if (lNext >= lTodo.size() || lError || fStop.stop_requested()) break;
-                    k = lTodo[lNext++];
+                    if (lNext >= aTodo.size() || lError || fStop.stop_requested()) break;
+                    k = aTodo[lNext++];
                 }
                 try {
                     auto lRecord = StepChunk(*fValues, fPlan, k, fStop);
@@ -245,54 +120,47 @@ private:
                     std::lock_guard lLock(lMutex);
                     if (!lError) lError = std::current_exception();
                 }
-                fChanged.notify_all();
+                lChanged.notify_all();
             }
             {
                 std::lock_guard lLock(lMutex);
                 --lRunning;
             }
-            fChanged.notify_all();
+            lChanged.notify_all();
         };
-        std::vector<std::future<void>> lWorkers;
-        lRunning = fThreads;
-        for (unsigned t = 0; t < fThreads; ++t) lWorkers.push_back(std::async(std::launch::async, lWorker));
         std::unique_lock lLock(lMutex);
+        lRunning = ThreadsFor(fThreads, aTodo.size());
+        TWorkers lWorkers(fThreads, aTodo.size(), lWorker);
         while (lRunning > 0 || !lDone.empty()) {
-            Wait(lLock, [&] { return !lDone.empty() || lRunning == 0; });
-            while (!lDone.empty()) {
-                auto [k, lRecord] = std::move(lDone.front());
-                lDone.pop_front();
-                fFirstIndexesDone += lRecord.End - lRecord.First;
-                fCheckpoint.Records[k] = std::move(lRecord);
-            }
-            fFirstSeconds = Since(lStart);
+            // At most until the next progress report or checkpoint is due.
+            lChanged.wait_for(lLock, std::chrono::milliseconds(100), [&] { return !lDone.empty() || lRunning == 0; });
+            std::deque<std::pair<uint64_t, TChunkRecord>> lTaken;
+            lTaken.swap(lDone);
             lLock.unlock();
-            Estimate();
-            Report(false);
-            std::exception_ptr lSaveError;
+            for (auto& [k, lRecord] : lTaken) Record(k, std::move(lRecord));
+            std::exception_ptr lTickError;
             try {
-                Save(false);
+                Tick();
             } catch (...) {
-                lSaveError = std::current_exception();
+                lTickError = std::current_exception();
             }
             lLock.lock();
-            if (lSaveError && !lError) lError = lSaveError;
+            if (lTickError && !lError) lError = lTickError;
         }
         lLock.unlock();
-        for (auto& f : lWorkers) f.get();
+        lWorkers.Join();
         if (lError) std::rethrow_exception(lError);
-        return !fStop.stop_requested() && lNext >= lTodo.size() &&
-               std::all_of(fCheckpoint.Records.begin(), fCheckpoint.Records.end(), [](const auto& r) { return r.has_value(); });
     }
 
-    // ---- the rows ----------------------------------------------------------
+    void Joined() override {
+        const uint64_t n = fValues->Size();
+        if (n >= 1) fValues->Fetch(0, std::min<uint64_t>(n, OptimumBound() + 1), fSmallest);
+        if (fCallbacks.RowSource) {
+            fCallbacks.RowSource(std::make_shared<TEngineRowSource>(fValues, fPlan, fBoundaries, fSmallest, fThreads));
+        }
+    }
 
-    TTally RowsPass() {
-        fStatus.Phase = TStatus::TPhase::Rows;
-        Report(true);
-        TTally lTally;
-        const uint64_t lFirstChunk = ResumeRows(lTally, fRowsIndexesDone);
-        fStatus.RowsFinal = lTally.Rows();
+    uint64_t RowChunks(uint64_t aFirst) override {
         TRowsJob lJob;
         lJob.Values = fValues.get();
         lJob.Plan = &fPlan;
@@ -300,49 +168,23 @@ private:
         lJob.Smallest = &fSmallest;
         lJob.FirstRow = fFirstRow;
         lJob.LastRow = fLastRow;
-        lJob.ChunkFirst = lFirstChunk;
+        lJob.ChunkFirst = aFirst;
         lJob.ChunkEnd = fRowChunkEnd;
         lJob.KeepRows = static_cast<bool>(fCallbacks.Row);
         lJob.Threads = fThreads;
-        const auto lStart = TClock::now();
-        const uint64_t lEnd = RunRows(
+        return RunRows(
             lJob,
             [&](TChunkRows&& aRows) {
                 if (fCallbacks.Row) {
                     for (const TRow& r : aRows.Rows) fCallbacks.Row(r);
                 }
-                lTally.Merge(aRows.Tally);
-                fRowsIndexesDone += fPlan.End(aRows.Chunk) - fPlan.First(aRows.Chunk);
-                fStatus.RowsFinal = lTally.Rows();
-                fCheckpoint.RowChunks = aRows.Chunk + 1;
-                fCheckpoint.Tally = lTally;
+                ChunkRowsDone(aRows.Chunk, aRows.Tally);
             },
-            [&] {
-                fRowsSeconds = Since(lStart);
-                Estimate();
-                Report(false);
-                Save(false);
-            },
-            fStop);
-        fStopped = lEnd < fRowChunkEnd;
-        return lTally;
+            [&] { Tick(); }, fStop);
     }
 
-    const TRange& fRange;
-    const TCallbacks& fCallbacks;
-    std::stop_token fStop;
-    unsigned fThreads = 1;
-    std::shared_ptr<TValues> fValues;
-    uint64_t fRowIndexes = 0;
-    std::vector<TBoundary> fBoundaries;
+    std::shared_ptr<TValues> fGiven;  // values counted before, or nullptr
     std::vector<int64_t> fSmallest;
-    bool fStopped = false;
-
-    std::condition_variable fChanged;
-    TStatus fStatus;
-    TClock::time_point fLastReport{}, fLastSave{};
-    uint64_t fFirstIndexesTotal = 0, fFirstIndexesDone = 0, fRowsIndexesTotal = 0, fRowsIndexesDone = 0;
-    double fFirstSeconds = 0, fRowsSeconds = 0;
 };
 
 }  // namespace
@@ -363,8 +205,8 @@ TSummary RunEngine(const TRange& aRange, const TCallbacks& aCallbacks, std::stop
 
 TSummary RunEngine(std::unique_ptr<TValues> aValues, const TRange& aRange, const TCallbacks& aCallbacks,
                    std::stop_token aStop) {
-    TEngine lEngine(aRange, aCallbacks, std::move(aStop));
-    return lEngine.Run(std::move(aValues));
+    TEngine lEngine(aRange, aCallbacks, std::move(aStop), std::move(aValues));
+    return lEngine.Run();
 }
 
 }  // namespace quillomar::survey

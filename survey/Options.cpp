@@ -35,8 +35,14 @@ void ApplyBelow(TSurveyOptions& o, std::string_view v) {
     SetRange(o, TRange::TKind::Below);
 }
 
+// A name no file has: empty, or with a NUL (which would cut it short).
+void RefuseBadName(std::string_view aName, std::string_view v) {
+    if (v.empty()) Refuse(aName, "the name of a file", v);
+    if (v.find('\0') != std::string_view::npos) throw EUsage(std::string(aName) + " must be a name without a NUL byte");
+}
+
 void ApplyFrom(TSurveyOptions& o, std::string_view v) {
-    if (v.empty()) Refuse("FILE", "the name of a file", v);
+    RefuseBadName("FILE", v);
     o.From = v;
     SetRange(o, TRange::TKind::List);
 }
@@ -46,11 +52,14 @@ void ApplyThreads(TSurveyOptions& o, std::string_view v) {
 }
 
 void ApplyCheckpoint(TSurveyOptions& o, std::string_view v) {
-    if (v.empty()) Refuse("CHECKPOINT", "the name of a file", v);
+    RefuseBadName("CHECKPOINT", v);
     o.Range.Checkpoint = v;
 }
 
-void ApplyCheckpointEvery(TSurveyOptions& o, std::string_view v) { o.Range.CheckpointEvery = ParseSeconds(v, "SECONDS"); }
+void ApplyCheckpointEvery(TSurveyOptions& o, std::string_view v) {
+    o.Range.CheckpointEvery = ParseSeconds(v, "SECONDS");
+    o.CheckpointEveryGiven = true;
+}
 
 void ApplyRows(TSurveyOptions& o, std::string_view v) {
     // A:B, A: (to the last row) or :B (from the first).
@@ -66,8 +75,12 @@ void ApplyAt(TSurveyOptions& o, std::string_view v) {
     // A value of a list may be negative.
     const bool lNegative = !v.empty() && v.front() == '-';
     const std::string_view lDigits = lNegative ? v.substr(1) : v;
-    const uint64_t lMagnitude =
-        ParseWholeNumber(lDigits, "NUMBER", 0, lNegative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1);
+    uint64_t lMagnitude = 0;
+    try {
+        lMagnitude = ParseWholeNumber(lDigits, "NUMBER", 0, lNegative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1);
+    } catch (const EUsage&) {
+        Refuse("NUMBER", "a whole number from -9223372036854775808 to 9223372036854775807", v);
+    }
     o.At = lNegative ? static_cast<int64_t>(uint64_t{0} - lMagnitude) : static_cast<int64_t>(lMagnitude);
 }
 
@@ -147,7 +160,12 @@ void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional) {
     const bool lRows = aOptions.Range.FirstRow != TRange{}.FirstRow || aOptions.Range.LastRow != TRange{}.LastRow;
     if (lRows && aOptions.At) throw EUsage("give --rows or --at, not both");
     if (aOptions.StreamsEvery != 0 && aOptions.Streams.empty()) throw EUsage("--streams-every needs --streams");
+    if (aOptions.CheckpointEveryGiven && aOptions.Range.Checkpoint.empty()) {
+        throw EUsage("give --checkpoint-every only with --checkpoint");
+    }
 }
+
+void RefuseRepeated(std::string_view aFlag) { throw EUsage(std::string(aFlag) + " given more than once"); }
 
 std::string SurveyOptionsUsage(bool aOutput) {
     std::string lText;

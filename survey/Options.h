@@ -45,6 +45,7 @@ struct TSurveyOptions {
     TCsvColumns Columns;         // --columns LIST: the CSV's columns; empty: the usual ones
     std::string Streams;         // --streams FILE: the streams' CSV; empty: none
     uint64_t StreamsEvery = 0;   // --streams-every K: every K-th index; 0: not given (every index)
+    bool CheckpointEveryGiven = false;
 };
 
 struct TSurveyOption {
@@ -68,8 +69,12 @@ void ApplySurveyOption(TSurveyOptions& aOptions, const TSurveyOption& aOption, s
 
 // Checks the options once all are applied: exactly one range (none when
 // aRangeOptional allows), not both --rows and --at, --streams-every only
-// with --streams. EUsage.
+// with --streams, --checkpoint-every only with --checkpoint. EUsage.
 void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional = false);
+
+// The error of an option given more than once (every front end takes each
+// option once): EUsage "--count given more than once".
+[[noreturn]] void RefuseRepeated(std::string_view aFlag);
 
 // The options' lines for a usage text: "  --count COUNT  the first ...";
 // the output options too when aOutput.

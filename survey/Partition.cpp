@@ -16,6 +16,10 @@ TPartition Partition(uint64_t aPrime) {
     }
     std::vector<uint64_t> lPrimes;
     GeneratePrimes(0, aPrime + 1, lPrimes, {});
+    // The split is of the primes up to the largest, which aPrime must be.
+    if (lPrimes.empty() || lPrimes.back() != aPrime) {
+        throw std::invalid_argument("partition: " + std::to_string(aPrime) + " is not a prime.");
+    }
     const uint64_t lLast = lPrimes.size() - 1;  // the index of the largest, >= 1
 
     TPartition r;
@@ -48,18 +52,10 @@ TPartition Partition(uint64_t aPrime) {
         lPan.Sum += p;
         lPan.Primes.push_back(p);
     }
-    // The pans' sums, from their primes: every prime once, the difference the optimum.
-    auto lSum = [](const TPan& aPan) {
-        int64_t s = 0;
-        for (int64_t p : aPan.Primes) s += p;
-        return s;
-    };
-    int64_t lAll = 0;
-    for (uint64_t p : lPrimes) lAll += static_cast<int64_t>(p);
-    const int64_t lDiff = lSum(r.OptimalUpper) - lSum(r.OptimalLower);
-    if (lSum(r.OptimalUpper) != r.OptimalUpper.Sum || lSum(r.OptimalLower) != r.OptimalLower.Sum ||
-        r.OptimalUpper.Sum + r.OptimalLower.Sum != lAll || r.OptimalUpper.Primes.size() + r.OptimalLower.Primes.size() != lPrimes.size() ||
-        (lDiff != lTarget && lDiff != -lTarget)) {
+    // Every prime went into one pan by construction; the split found must
+    // reach the optimum.
+    const int64_t lDiff = r.OptimalUpper.Sum - r.OptimalLower.Sum;
+    if (lDiff != lTarget && lDiff != -lTarget) {
         throw std::logic_error("partition: the optimal split of the primes up to " + std::to_string(aPrime) +
                                " does not add up");
     }

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "Workers.h"
+
 namespace quillomar::survey {
 
 uint64_t RunRows(const TRowsJob& aJob, const std::function<void(TChunkRows&&)>& aChunk,
@@ -17,7 +19,7 @@ uint64_t RunRows(const TRowsJob& aJob, const std::function<void(TChunkRows&&)>& 
     uint64_t lNext = aJob.ChunkFirst;      // the next chunk to hand to a worker
     uint64_t lConsumed = aJob.ChunkFirst;  // the next chunk to hand out
     std::exception_ptr lError;
-    const unsigned lThreads = aJob.Threads == 0 ? 1 : aJob.Threads;
+    const unsigned lThreads = ThreadsFor(aJob.Threads, aJob.ChunkEnd > aJob.ChunkFirst ? aJob.ChunkEnd - aJob.ChunkFirst : 0);
     uint64_t lRunning = lThreads;
     bool lQuit = false;
     // Chunks under way or done beyond the next to hand out: one more than the
@@ -51,8 +53,7 @@ uint64_t RunRows(const TRowsJob& aJob, const std::function<void(TChunkRows&&)>& 
         }
         lChanged.notify_all();
     };
-    std::vector<std::future<void>> lWorkers;
-    for (unsigned t = 0; t < lThreads; ++t) lWorkers.push_back(std::async(std::launch::async, lWorker));
+    TWorkers lWorkers(lThreads, lThreads, lWorker);
     std::exception_ptr lOwnError;
     {
         std::unique_lock lLock(lMutex);
@@ -86,7 +87,7 @@ uint64_t RunRows(const TRowsJob& aJob, const std::function<void(TChunkRows&&)>& 
         lQuit = true;
     }
     lRoom.notify_all();
-    for (auto& f : lWorkers) f.get();
+    lWorkers.Join();
     if (lOwnError) std::rethrow_exception(lOwnError);
     if (lError) std::rethrow_exception(lError);
     return lConsumed;

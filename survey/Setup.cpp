@@ -25,6 +25,10 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
                               RangeName(aRange));
         }
         fFirstRow = fLastRow = static_cast<uint64_t>(lIndex);
+    } else if (n >= 2 && fFirstRow > n - 1) {
+        // As a value that is not in the range: rows that are not there.
+        throw ENotInRange("survey: row " + std::to_string(fFirstRow) + " is beyond the last row of " + RangeName(aRange) +
+                          ", " + std::to_string(n - 1) + ".");
     }
     s.Total = fLastRow >= fFirstRow ? fLastRow - fFirstRow + 1 : 0;
     s.HasOptimum = aValues.FirstPrimes();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Simd.h"
+#include "StateJoin.h"
 
 namespace quillomar::survey {
 namespace {
@@ -47,43 +48,9 @@ void TSweep::PlaceOnly(int64_t aValue) {
 }
 
 void TSweep::Join() {
-    // Open addressing over a table of at least twice the entries; a slot is
-    // taken when its stamp is this join's.
-    const size_t n = fSize;
-    size_t lSlots = 64;
-    while (lSlots < 2 * n) lSlots *= 2;
-    if (fSlotStamp.size() < lSlots) {
-        fSlotStamp.assign(lSlots, 0);
-        fSlotEntry.resize(lSlots);
-        fStamp = 0;
-    }
-    if (++fStamp == 0) {
-        std::fill(fSlotStamp.begin(), fSlotStamp.end(), 0);
-        fStamp = 1;
-    }
-    const size_t lMask = lSlots - 1;
-    const int lShift = 64 - __builtin_ctzll(lSlots);
-    size_t w = 0;
-    for (size_t j = 0; j < n; ++j) {
-        const int64_t x = fState[j];
-        size_t h = static_cast<size_t>((static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL) >> lShift);
-        for (;;) {
-            if (fSlotStamp[h] != fStamp) {
-                fSlotStamp[h] = fStamp;
-                fSlotEntry[h] = static_cast<uint32_t>(w);
-                fState[w] = x;
-                fCount[w] = fCount[j];
-                ++w;
-                break;
-            }
-            const uint32_t e = fSlotEntry[h];
-            if (fState[e] == x) {
-                fCount[e] += fCount[j];
-                break;
-            }
-            h = (h + 1) & lMask;
-        }
-    }
+    const size_t w = JoinStates(
+        fSize, fState, fSlotStamp, fSlotEntry, fStamp, [this](size_t aTo, size_t aFrom) { fCount[aTo] = fCount[aFrom]; },
+        [this](size_t aKept, size_t aFrom) { fCount[aKept] += fCount[aFrom]; });
     // The lanes past the entries hold no steps.
     fState.resize(Lanes(w));
     fCount.resize(Lanes(w));

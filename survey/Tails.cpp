@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Simd.h"
+#include "StateJoin.h"
 
 namespace quillomar::survey {
 namespace {
@@ -50,53 +51,26 @@ public:
 
     // Joins the entries of equal states.
     void Join() {
-        const size_t n = fSize;
-        size_t lSlots = 64;
-        while (lSlots < 2 * n) lSlots *= 2;
-        if (fSlotStamp.size() < lSlots) {
-            fSlotStamp.assign(lSlots, 0);
-            fSlotEntry.resize(lSlots);
-            fStamp = 0;
-        }
-        if (++fStamp == 0) {
-            std::fill(fSlotStamp.begin(), fSlotStamp.end(), 0);
-            fStamp = 1;
-        }
-        const size_t lMask = lSlots - 1;
-        const int lShift = 64 - __builtin_ctzll(lSlots);
         const auto lFirstNew = static_cast<uint32_t>(fSegments.size());  // segments begun by this join
-        size_t w = 0;
-        for (size_t j = 0; j < n; ++j) {
-            const int64_t x = fState[j];
-            size_t h = static_cast<size_t>((static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL) >> lShift);
-            for (;;) {
-                if (fSlotStamp[h] != fStamp) {
-                    fSlotStamp[h] = fStamp;
-                    fSlotEntry[h] = static_cast<uint32_t>(w);
-                    fState[w] = x;
-                    fEquals[w] = fEquals[j];
-                    fMin[w] = fMin[j];
-                    fSegment[w] = fSegment[j];
-                    ++w;
-                    break;
+        const size_t w = JoinStates(
+            fSize, fState, fSlotStamp, fSlotEntry, fStamp,
+            [this](size_t aTo, size_t aFrom) {
+                fEquals[aTo] = fEquals[aFrom];
+                fMin[aTo] = fMin[aFrom];
+                fSegment[aTo] = fSegment[aFrom];
+            },
+            [this, lFirstNew](size_t e, size_t j) {
+                // Entry e goes on in a segment begun now, unless one was
+                // already begun for it in this join; j's walk continues there.
+                if (fSegment[e] < lFirstNew) {
+                    const uint32_t lNext = NewSegment();
+                    Close(fSegment[e], fEquals[e], fMin[e], lNext);
+                    fSegment[e] = lNext;
+                    fEquals[e] = 0;
+                    fMin[e] = kInfinity;
                 }
-                const uint32_t e = fSlotEntry[h];
-                if (fState[e] == x) {
-                    // Entry e goes on in a segment begun now, unless one was
-                    // already begun for it in this join; j's walk continues there.
-                    if (fSegment[e] < lFirstNew) {
-                        const uint32_t lNext = NewSegment();
-                        Close(fSegment[e], fEquals[e], fMin[e], lNext);
-                        fSegment[e] = lNext;
-                        fEquals[e] = 0;
-                        fMin[e] = kInfinity;
-                    }
-                    Close(fSegment[j], fEquals[j], fMin[j], fSegment[e]);
-                    break;
-                }
-                h = (h + 1) & lMask;
-            }
-        }
+                Close(fSegment[j], fEquals[j], fMin[j], fSegment[e]);
+            });
         // The lanes past the entries: placed along, never read.
         fState.resize(Lanes(w));
         fEquals.resize(Lanes(w));

@@ -10,6 +10,7 @@
 #include <primesieve.hpp>
 
 #include "Bytes.h"
+#include "Workers.h"
 
 namespace quillomar::survey {
 namespace {
@@ -195,16 +196,14 @@ std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
         lChanged.notify_one();
     };
     {
-        const unsigned lThreads = std::max(1u, aThreads);
-        std::vector<std::future<void>> lWorkers;
-        for (unsigned t = 0; t < lThreads; ++t) lWorkers.push_back(std::async(std::launch::async, lWork));
+        TWorkers lWorkers(aThreads, lRuns, lWork);
         std::unique_lock lLock(lMutex);
         while (lDone.load() < lBlocks && !aStop.stop_requested()) {
             lChanged.wait_for(lLock, std::chrono::milliseconds(100));
             if (aProgress) aProgress(lDone.load(), lBlocks);
         }
         lLock.unlock();
-        for (auto& f : lWorkers) f.get();
+        lWorkers.Join();
     }
     if (aStop.stop_requested()) return nullptr;
     std::vector<uint64_t> lStart(lBlocks + 1);

@@ -146,7 +146,7 @@ def streams(count=None, below=None, primes=None, rows=None, every=1, threads=0, 
 def partition(p):
     """The greedy pans of the primes up to p and an optimal split, as
     `quillomar-cli partition p`."""
-    result = _core.partition(_whole(p, "PRIME", 1, _core.PARTITION_LIMIT))
+    result = _core.partition(_whole(p, "PRIME", 3, _core.PARTITION_LIMIT))
     return Partition(greedy=Split(**result["greedy"]), optimal=Split(**result["optimal"]))
 
 
@@ -270,19 +270,17 @@ def _callback(progress):
     return progress
 
 
+def _text(value, name):
+    """A whole number's text for the command line's parser; TypeError for
+    anything that is not a whole number."""
+    if isinstance(value, (bool, np.bool_)) or not hasattr(type(value), "__index__"):
+        raise TypeError(f"{name} is not a whole number: {value}")
+    return str(operator.index(value))
+
+
 def _whole(value, name, least, most):
     """value as a whole number from least to most, with the command line's messages."""
-    if isinstance(value, bool):
-        raise TypeError(f"{name} is not a whole number: {value}")
-    try:
-        number = operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} is not a whole number: {value}") from None
-    if number < least:
-        raise ValueError(f"{name} must be at least {least}: {number}")
-    if number > most:
-        raise ValueError(f"{name} is above {most}: {number}")
-    return number
+    return _core.whole_number(_text(value, name), name, least, most)
 
 
 def _number(value):
@@ -295,15 +293,17 @@ def _number(value):
 
 
 def _range(what, count, below, primes, rows=None, threads=0):
+    """The range as the options of `quillomar-cli survey` give it, parsed
+    and checked by them (the same messages)."""
     if sum(x is not None for x in (count, below, primes)) != 1:
         raise ValueError(f"{what} takes exactly one of count, below and primes")
     source = _core.Range()
     if count is not None:
-        source.count = _whole(count, "COUNT", 1, _UINT64_MAX)
+        source.option("--count", _text(count, "COUNT"))
     elif below is not None:
-        source.below = _whole(below, "NUMBER", 1, _UINT64_MAX)
+        source.option("--below", _text(below, "NUMBER"))
     elif isinstance(primes, (str, bytes, os.PathLike)):
-        source.set_file(os.fsencode(primes))
+        source.option("--from", os.fsencode(primes))
     else:
         source.set_list(_values(primes))
     if rows is not None:
@@ -311,9 +311,9 @@ def _range(what, count, below, primes, rows=None, threads=0):
             first, last = rows
         except (TypeError, ValueError):
             raise TypeError(f"rows is not a pair (A, B): {rows!r}") from None
-        source.first_row = _whole(first, "A", 1, _UINT64_MAX)
-        source.last_row = _whole(last, "B", source.first_row, _UINT64_MAX)
-    source.threads = _whole(threads, "THREADS", 0, 2**32 - 1)
+        source.option("--rows", _text(first, "FIRST") + ":" + _text(last, "LAST"))
+    source.option("--threads", _text(threads, "THREADS"))
+    source.check()
     return source
 
 
@@ -328,6 +328,11 @@ def _values(primes):
         raise TypeError("primes is neither a file name nor a one-dimensional sequence of whole numbers")
     if values.size == 0:
         return np.empty(0, np.int32)
+    # numpy takes True for 1 in a list of numbers: refused as anywhere else.
+    if values.dtype.kind in "iuO" and not isinstance(primes, np.ndarray) and \
+            any(isinstance(value, (bool, np.bool_)) for value in primes):
+        raise TypeError(f"primes holds {next(v for v in primes if isinstance(v, (bool, np.bool_)))!r}, "
+                        "not a whole number")
     if values.dtype.kind == "O":
         numbers = []
         for value in values:

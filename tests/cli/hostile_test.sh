@@ -55,6 +55,15 @@ exit $status' sh "$CLI" "$@"
 }
 
 run_table <<'TABLE'
+all|a checkpoint written again keeps its mode|"$CLI" survey --count 1000 --checkpoint c.ckpt > /dev/null; chmod 640 c.ckpt|"$CLI" survey --count 1000 --checkpoint c.ckpt|0||-|[ "$(stat -c %a c.ckpt)" = 640 ] && [ -z "$(ls c.ckpt.* 2>/dev/null)" ]
+all|a file of /proc as the CSV: said plainly||"$CLI" survey --count 15 --csv /proc/version|1|Cannot write /proc/version: no file can be made in its folder for the new content.||same
+all|a value not in the range prints no header first||"$CLI" survey --count 100 --at 2 --csv -|1|survey: 2 is not one of the analysed values of the first 100 primes.||same
+all|rows beyond the last are refused as --at is||"$CLI" survey --count 100 --rows 200:300|1|survey: row 200 is beyond the last row of the first 100 primes, 99.||same
+all|--checkpoint-every alone is refused||"$CLI" survey --count 10 --checkpoint-every 5|2|~^quillomar-cli: give --checkpoint-every only with --checkpoint$||same
+all|an option given twice is said plainly||"$CLI" survey --count 10 --count 11|2|~^quillomar-cli: --count given more than once$||same
+all|a negative --at beyond 64 bits keeps its sign||"$CLI" survey --count 10 --at -9223372036854775809|2|~^quillomar-cli: NUMBER must be a whole number from -9223372036854775808 to 9223372036854775807, not "-9223372036854775809"$||same
+all|partition of a number that is not a prime||"$CLI" partition 100|1|partition: 100 is not a prime.||same
+all|a damaged checkpoint's message ends in a period|printf 'garbage' > g.ckpt|"$CLI" survey --count 10 --checkpoint g.ckpt|1|checkpoint g.ckpt: damaged (its length).||same
 all|refused survey keeps the CSV|csv100|"$CLI" survey --count 18446744073709551615 --csv k.csv|1|survey: the first 18446744073709551615 primes reach beyond 2^62, the largest value the survey takes.||same
 all|bad list keeps the CSV|csv100; printf '2 3 x\n' > bad.txt|"$CLI" survey --from bad.txt --csv k.csv|1|'x' is not a valid integer value for Integer type.||same
 all|missing list keeps the CSV|csv100|"$CLI" survey --from none.txt --csv k.csv|1|The specified file was not found.||same

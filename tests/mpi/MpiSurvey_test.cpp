@@ -14,7 +14,7 @@
 #include "Errors.h"
 #include "Mpi.h"
 #include "MpiSurvey.h"
-#include "Signals.h"
+#include "StopSignals.h"
 #include "Survey.h"
 #include "TempDir.h"
 #include "Worker.h"
@@ -234,11 +234,10 @@ TEST(MpiSurvey, ARankThatFailsIsNamed) {
 
 int main(int argc, char** argv) {
     using namespace quillomar;
-    mpi::BlockStopSignals();
+    const TStopSignalBlock lBlock;
     mpi::TSession lSession(argc, argv);
     if (lSession.Rank() != 0) {
-        mpi::TTerminateSignal lTerminate;
-        mpi::ServeSurveys(lSession.Rank(), lTerminate);
+        mpi::ServeSurveys(lSession.Rank());
         return 0;
     }
     ::testing::InitGoogleTest(&argc, argv);

@@ -97,3 +97,33 @@ def test_chunks_of_a_slice_are_the_slice():
     pieces = list(quillomar.chunks(count=20_000, rows=(1_000, 15_000), chunk_rows=4_000))
     assert [len(p) for p in pieces] == [4_000, 4_000, 4_000, 2_001]
     assert_same_rows(joined(pieces, whole), expected)
+
+
+def test_the_private_chunks_refuse_a_second_thread_while_one_takes_a_chunk():
+    # The progress callback runs on the thread inside next(): from there a
+    # second thread's next() comes while the first is under way.
+    import threading
+    seen = []
+    inside = False
+
+    def progress(_):
+        if not inside or seen:
+            return
+
+        def other():
+            try:
+                next(source)
+                seen.append("taken")
+            except ValueError as error:
+                seen.append(str(error))
+
+        thread = threading.Thread(target=other)
+        thread.start()
+        thread.join()
+
+    source = quillomar._core.Chunks(quillomar._range("survey", 3_000_000, None, None), 1_000_000, progress)
+    inside = True
+    next(source)
+    inside = False
+    source.close()
+    assert seen == ["the chunks are being taken by another thread"]

@@ -77,7 +77,7 @@ TEST(Optimum, SmallSplitReachesWhatExhaustiveSearchReaches) {
 }
 
 TEST(Partition, PansHoldEveryPrimeAndTheOptimalOnesReachTheOptimum) {
-    for (uint64_t lUpTo : {3u, 4u, 5u, 7u, 30u, 31u, 47u, 97u, 100u, 101u, 1000u, 7919u, 104729u}) {
+    for (uint64_t lUpTo : {3u, 5u, 7u, 31u, 47u, 97u, 101u, 997u, 7919u, 104729u}) {
         SCOPED_TRACE(lUpTo);
         std::vector<int32_t> lPrimes;
         primesieve::generate_primes(lUpTo, &lPrimes);
@@ -116,6 +116,16 @@ TEST(Partition, PansHoldEveryPrimeAndTheOptimalOnesReachTheOptimum) {
 
 TEST(Partition, RefusesPrimesOutOfItsDomain) {
     for (uint64_t x : {0u, 1u, 2u}) EXPECT_THROW(survey::Partition(x), std::invalid_argument);
+    // The argument is the largest prime of the split: a number that is not
+    // prime is refused, not taken for the primes below it.
+    for (uint64_t x : {uint64_t{4}, uint64_t{100}, uint64_t{7917}, survey::kPartitionLimit}) {
+        try {
+            survey::Partition(x);
+            ADD_FAILURE() << x;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), "partition: " + std::to_string(x) + " is not a prime.");
+        }
+    }
     EXPECT_THROW(survey::Partition(survey::kPartitionLimit + 1), survey::ETooLarge);
     EXPECT_THROW(survey::Partition(UINT64_MAX), survey::ETooLarge);
 }

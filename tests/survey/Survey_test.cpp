@@ -405,8 +405,7 @@ TEST(Survey, SlicesAreThoseOfTheWhole) {
     const TResult lWhole = Surveyed(WithChunk(CountRange(5000), 300));
     const struct {
         uint64_t First, Last;
-    } kSlices[] = {{1, 1}, {1, 4999}, {0, 10}, {299, 301}, {300, 300}, {4990, 4999}, {4990, 100'000}, {2500, 2400},
-                   {6000, 7000}};
+    } kSlices[] = {{1, 1}, {1, 4999}, {0, 10}, {299, 301}, {300, 300}, {4990, 4999}, {4990, 100'000}, {2500, 2400}};
     for (const auto& c : kSlices) {
         SCOPED_TRACE(std::to_string(c.First) + ":" + std::to_string(c.Last));
         TRange lRange = WithChunk(CountRange(5000), 300);
@@ -421,6 +420,16 @@ TEST(Survey, SlicesAreThoseOfTheWhole) {
         ExpectSummaryOf(lExpected, r.Summary);
         EXPECT_EQ(r.Summary.Total, lExpected.size());
         EXPECT_FALSE(r.Summary.Stopped);
+    }
+    // Rows that begin beyond the last are refused, as a value that is not there.
+    TRange lBeyond = CountRange(5000);
+    lBeyond.FirstRow = 5000;
+    lBeyond.LastRow = 7000;
+    try {
+        Surveyed(lBeyond);
+        ADD_FAILURE() << "no error";
+    } catch (const survey::ENotInRange& e) {
+        EXPECT_STREQ(e.what(), "survey: row 5000 is beyond the last row of the first 5000 primes, 4999.");
     }
 }
 

@@ -1472,8 +1472,10 @@ void TSurveyWindowTest::translationsLoad() {
     QCOMPARE(LanguageOf({QStringLiteral("en-GB")}), TLanguage::English);
     QCOMPARE(LanguageOf({QStringLiteral("pl-PL")}), TLanguage::Polish);
     QCOMPARE(LanguageOf({QStringLiteral("de-DE"), QStringLiteral("en-US")}), TLanguage::Polish);
-    QCOMPARE(LanguageOf({QStringLiteral("C")}), TLanguage::Polish);
-    QCOMPARE(LanguageOf({}), TLanguage::Polish);
+    // No language asked for: English.
+    QCOMPARE(LanguageOf({QStringLiteral("C")}), TLanguage::English);
+    QCOMPARE(LanguageOf({QStringLiteral("POSIX")}), TLanguage::English);
+    QCOMPARE(LanguageOf({}), TLanguage::English);
     {
         TLanguageScope lScope(TLanguage::English);
         QVERIFY(UseLanguage(TLanguage::English, *QCoreApplication::instance()));
@@ -1698,7 +1700,7 @@ void TSurveyWindowTest::commandLine_data() {
     QTest::newRow("no value") << QStringList{"--count"} << "needs a value" << "" << 0 << d << p << false;
     QTest::newRow("two ranges") << QStringList{"--count", "5", "--below", "9"} << "exactly one" << "" << 0 << d << p
                                 << false;
-    QTest::newRow("twice") << QStringList{"--count", "5", "--count", "9"} << "given twice" << "" << 0 << d << p
+    QTest::newRow("twice") << QStringList{"--count", "5", "--count", "9"} << "given more than once" << "" << 0 << d << p
                            << false;
     QTest::newRow("export alone") << QStringList{"--export", "d"} << "exactly one" << "" << 0 << d << p << false;
     QTest::newRow("pattern too large") << QStringList{"--count", "5", "--pattern", "4001"}
@@ -1709,7 +1711,7 @@ void TSurveyWindowTest::commandLine_data() {
     QTest::newRow("size too small") << QStringList{"--size", "199x500"} << "--size must be" << "" << 0 << d << p
                                     << false;
     QTest::newRow("size not a size") << QStringList{"--size", "800"} << "--size must be" << "" << 0 << d << p << false;
-    QTest::newRow("size twice") << QStringList{"--size", "800x600", "--size", "800x600"} << "given twice" << "" << 0
+    QTest::newRow("size twice") << QStringList{"--size", "800x600", "--size", "800x600"} << "given more than once" << "" << 0
                                 << d << p << false;
     QTest::newRow("axis unknown") << QStringList{"--axis", "time"} << "--axis must be" << "" << 0 << d << p << false;
     QTest::newRow("unknown") << QStringList{"--count", "5", "-platform"} << "unknown argument" << "" << 0 << d << p

@@ -45,6 +45,7 @@ all|no temporary folder needed||TMPDIR=/nonexistent "$CLI" --count 100 --export 
 all|list with ESC and NUL|printf '2 3 \033[2J\000x\n' > l.txt|"$CLI" --from l.txt --export d|1|quillomar-survey: l.txt: '\x1b[2J\x00x' is not a valid integer value for Integer type.||[ -z "$(ls -A d)" ]
 all|--from names the file, not its folder|mkdir in; printf '2 3 5 7 11 13\n' > in/list.txt|"$CLI" --from in/list.txt --pattern 5 --export d|0|||charts_whole
 all|--from a FIFO|mkfifo l.txt|"$CLI" --from l.txt --export d|1|quillomar-survey: l.txt: File access denied.||[ -p l.txt ]
+all|a refused survey leaves no folder of its own||"$CLI" --count 100 --at 4 --export d|1|quillomar-survey: survey: 4 is not one of the analysed values of the first 100 primes.||[ ! -e d ]
 all|--export onto a file|echo keep > f|"$CLI" --count 100 --export f|1|quillomar-survey: f: Not a directory.||same
 all|pattern rows below 0||"$CLI" --count 100 --pattern -1 --export d|2|~^quillomar-survey: K must be a whole number from 0 to 4000, not "-1"$||same
 all|count 0||"$CLI" --count 0 --export d|2|~^quillomar-survey: COUNT must be a whole number from 1 to 18446744073709551615, not "0"$||same

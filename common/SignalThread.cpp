@@ -22,7 +22,7 @@ int OpenOrRaise(int aFd) {
 
 }  // namespace
 
-TSignalThread::TSignalThread(std::initializer_list<int> aSignals, std::function<void()> aOnSignal)
+TSignalThread::TSignalThread(std::span<const int> aSignals, std::function<void(int aSignal)> aOnSignal)
     : fOnSignal(std::move(aOnSignal)) {
     sigset_t lSet;
     sigemptyset(&lSet);
@@ -48,7 +48,9 @@ void TSignalThread::Watch() noexcept {
         }
         if (lFds[1].revents != 0) return;
         struct signalfd_siginfo lInfo {};
-        while (::read(fSignals.Get(), &lInfo, sizeof lInfo) == static_cast<ssize_t>(sizeof lInfo)) fOnSignal();
+        while (::read(fSignals.Get(), &lInfo, sizeof lInfo) == static_cast<ssize_t>(sizeof lInfo)) {
+            fOnSignal(static_cast<int>(lInfo.ssi_signo));
+        }
     }
 }
 

@@ -39,6 +39,11 @@ TReplacingFile::TReplacingFile(std::string aPath) : fPath(std::move(aPath)), fPa
         do {
             lFd = ::open(fPart.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         } while (lFd < 0 && errno == EINTR);
+        // The file is there but no file may be made beside it (a folder
+        // of /proc or /sys says ENOENT): not "No such file".
+        if (lFd < 0 && errno == ENOENT && lExists) {
+            throw EFileError("write", fPath, "no file can be made in its folder for the new content");
+        }
         if (lFd < 0) throw EFileError(errno == ELOOP ? "open" : "write", errno == ELOOP ? fPart : fPath, errno);
         TFileHandle lFile(lFd);
         struct stat lStat {};
