@@ -95,7 +95,6 @@ private:
         }
         SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
         fStatus.RowsTotal = s.Total;
-        fLastSave = TClock::now();
         fPool.emplace(*fValues, fPlan, static_cast<bool>(fCallbacks.Row), fThreads);
 
         if (!FirstPass()) return Stopped(s);
@@ -111,6 +110,7 @@ private:
         lTally.Fill(s);
         s.Stopped = fStopped;
         Save(true);
+        CheckpointNote(s);
         if (!fStopped) {
             fStatus.Phase = TStatus::TPhase::Done;
             fStatus.RowsFinal = s.Total;
@@ -123,6 +123,7 @@ private:
     void Stopped(TSummary& s) {
         s.Stopped = true;
         Save(true);
+        CheckpointNote(s);
     }
 
     // ---- progress -------------------------------------------------------
@@ -155,11 +156,7 @@ private:
     }
 
     void Save(bool aForce) {
-        if (fRange.Checkpoint.empty() || !fValues) return;
-        const double lEvery = fRange.CheckpointEvery > 0 ? fRange.CheckpointEvery : 10;
-        if (!aForce && Since(fLastSave) < lEvery) return;
-        survey::WriteCheckpoint(fRange.Checkpoint, fCheckpoint);
-        fLastSave = TClock::now();
+        if (fValues) KeepCheckpoint(aForce);
     }
 
     // ---- the ranks ----------------------------------------------------------
@@ -417,7 +414,7 @@ private:
     uint64_t fLocalOutstanding = 0;
 
     TStatus fStatus;
-    TClock::time_point fLastReport{}, fLastSave{}, fWorkStart{};
+    TClock::time_point fLastReport{}, fWorkStart{};
     uint64_t fStepsTotal = 0, fStepsDone = 0, fRowsTotal = 0, fRowsDone = 0;
 
     // Last: its threads end before anything they read.

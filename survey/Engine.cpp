@@ -107,7 +107,6 @@ private:
         SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
         const uint64_t n = fValues->Size();
         fStatus.RowsTotal = s.Total;
-        fLastSave = TClock::now();
         fRowIndexes = s.Total;
 
         if (!FirstPass()) return Stopped(s);
@@ -125,7 +124,8 @@ private:
         lTally.AddWalks(lUnforeseen, 0);
         lTally.Fill(s);
         s.Stopped = fStopped;
-        if (!fRange.Checkpoint.empty()) Save(true);
+        Save(true);
+        CheckpointNote(s);
         if (!fStopped) {
             fStatus.Phase = TStatus::TPhase::Done;
             fStatus.RowsFinal = s.Total;
@@ -137,7 +137,8 @@ private:
 
     void Stopped(TSummary& s) {
         s.Stopped = true;
-        if (!fRange.Checkpoint.empty() && fValues) Save(true);
+        Save(true);
+        CheckpointNote(s);
     }
 
     // ---- progress -------------------------------------------------------
@@ -179,11 +180,7 @@ private:
     }
 
     void Save(bool aForce) {
-        if (fRange.Checkpoint.empty()) return;
-        const double lEvery = fRange.CheckpointEvery > 0 ? fRange.CheckpointEvery : 10;
-        if (!aForce && Since(fLastSave) < lEvery) return;
-        WriteCheckpoint(fRange.Checkpoint, fCheckpoint);
-        fLastSave = TClock::now();
+        if (fValues) KeepCheckpoint(aForce);
     }
 
     // Waits for the next event of the workers, at most until the next
@@ -295,7 +292,9 @@ private:
         lJob.KeepRows = static_cast<bool>(fCallbacks.Row);
         lJob.Threads = fThreads;
         const auto lStart = TClock::now();
-        const uint64_t lEnd = RunRows(
+        uint64_t lEnd = 0;
+        try {
+            lEnd = RunRows(
             lJob,
             [&](TChunkRows&& aRows) {
                 if (fCallbacks.Row) {
@@ -314,6 +313,9 @@ private:
                 Save(false);
             },
             fStop);
+        } catch (const std::logic_error&) {
+            RecordsFailed(std::current_exception());
+        }
         fStopped = lEnd < fRowChunkEnd;
         return lTally;
     }
@@ -330,7 +332,7 @@ private:
 
     std::condition_variable fChanged;
     TStatus fStatus;
-    TClock::time_point fLastReport{}, fLastSave{};
+    TClock::time_point fLastReport{};
     uint64_t fFirstIndexesTotal = 0, fFirstIndexesDone = 0, fRowsIndexesTotal = 0, fRowsIndexesDone = 0;
     double fFirstSeconds = 0, fRowsSeconds = 0;
 };

@@ -115,6 +115,9 @@ struct TSummary {
     // The count of each difference by the parity of the index and where 2
     // went: keys "even,^", "even,v", "odd,^", "odd,v".
     std::map<std::string, std::map<int64_t, uint64_t>> DifferenceByParityAndTwo;
+    // Why the checkpoint could not be kept at the end (the file holds what
+    // it held before, or is not there); empty when it was, or none was asked.
+    std::string CheckpointError;
 };
 
 // Where a survey is, for a progress display.
