@@ -7,6 +7,8 @@
 #include "Survey.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <set>
@@ -572,6 +574,99 @@ TEST(Survey, ForeignOrDamagedCheckpointsAreRefused) {
     std::remove(lPath.c_str());
     ASSERT_EQ(::mkfifo(lPath.c_str(), 0600), 0);
     lExpectRefused(lRange, "a FIFO");
+}
+
+TEST(Survey, ForgedCheckpointsAreRefusedByWhatTheyHold) {
+    // A checkpoint edited and written again, its checksum and all: what it
+    // holds must be what a survey could have written, else it is refused
+    // with its name and no summary comes from it.
+    test::TTempDir lDir;
+    const std::string lPath = lDir.Path() + "/c";
+    TRange lRange = WithChunk(CountRange(3000), 500);
+    lRange.Checkpoint = lPath;
+    survey::Survey(lRange, {});
+    const auto lValues = survey::MakeValues(lRange, 1, {}, {});
+    survey::TCheckpoint lExpected;
+    lExpected.Kind = static_cast<uint8_t>(lRange.Kind);
+    lExpected.Fingerprint = lValues->Fingerprint();
+    lExpected.Size = lValues->Size();
+    lExpected.Chunk = 500;
+    const survey::TCheckpoint lGood = *survey::ReadCheckpoint(lPath, lExpected);
+    ASSERT_EQ(lGood.RowChunks, 6u);
+    // The tally with its largest |difference| moved by aBy.
+    const auto lLargestMoved = [](const survey::TTally& aTally, int64_t aBy) {
+        survey::TByteWriter w;
+        aTally.Write(w);
+        int64_t lLargest;
+        std::memcpy(&lLargest, w.Bytes().data() + 8, 8);
+        lLargest += aBy;
+        std::memcpy(w.Bytes().data() + 8, &lLargest, 8);
+        survey::TByteReader r(w.Bytes().data(), w.Bytes().size());
+        return survey::TTally::Read(r);
+    };
+    // Records are only walked again when rows are still to be made.
+    const auto lNoRows = [](survey::TCheckpoint& c) {
+        c.RowChunks = 0;
+        c.Tally = {};
+    };
+    const struct {
+        const char* What;
+        std::function<void(survey::TCheckpoint&)> Edit;
+        const char* Message;
+    } kCases[] = {
+        {"a row tallied twice", [](auto& c) { c.Tally.Add(3, 1, 0, false, false, true, false, 0); },
+         "damaged (the rows tallied)"},
+        {"a chunk's rows claimed without their tally", [](auto& c) { c.RowChunks = 5; }, "damaged (the rows tallied)"},
+        {"rows of another slice", [](auto& c) { c.LastRow = 2700; }, "damaged (the rows tallied)"},
+        {"rows past the values", [](auto& c) { c.LastRow = 3000; }, "damaged (rows)"},
+        {"rows before every chunk's first pass", [](auto& c) { c.Records[4].reset(); }, "damaged (rows)"},
+        {"a largest |difference| no row has", [&](auto& c) { c.Tally = lLargestMoved(c.Tally, 2); },
+         "damaged (the differences)"},
+        {"a walk with more equals than placements",
+         [&](auto& c) {
+             lNoRows(c);
+             c.Records[3]->Transfers[0].second.Equals = 501;
+         },
+         "damaged (a chunk's walks)"},
+        {"index 0 passed above its chunk",
+         [&](auto& c) {
+             lNoRows(c);
+             c.Records[2]->Transfers[0].second.TwoDown = 1;
+         },
+         "damaged (a chunk's walks)"},
+        {"the optimum's bound passed above its chunk",
+         [&](auto& c) {
+             lNoRows(c);
+             c.Records[2]->Transfers[0].second.AtBound = 0;
+         },
+         "damaged (a chunk's walks)"},
+        {"a state beyond any value",
+         [&](auto& c) {
+             lNoRows(c);
+             c.Records[1]->Exits.back().first = int64_t{1} << 62 | 1;
+         },
+         "damaged (a chunk's exits)"},
+        {"a step moved to another exit",
+         [&](auto& c) {
+             lNoRows(c);
+             auto& e = c.Records[3]->Exits;
+             e.front().second -= 1;
+             e.emplace_back(e.back().first + 2, 1);
+         },
+         "damaged (its chunks do not agree)"},
+    };
+    for (const auto& lCase : kCases) {
+        SCOPED_TRACE(lCase.What);
+        survey::TCheckpoint lForged = lGood;
+        lCase.Edit(lForged);
+        survey::WriteCheckpoint(lPath, lForged);
+        try {
+            const TSummary s = survey::Survey(lRange, {});
+            ADD_FAILURE() << "accepted, " << s.Count << " rows";
+        } catch (const survey::ECheckpoint& e) {
+            EXPECT_EQ(std::string(e.what()), "checkpoint " + lPath + ": " + lCase.Message);
+        }
+    }
 }
 
 TEST(Survey, ProgressCountsFinalRowsAndEndsAtItsTotal) {
