@@ -137,10 +137,14 @@ uint64_t CheckpointLimit(uint64_t aSize, uint64_t aChunk) {
 
 void CheckCheckpointWritable(const std::string& aPath) {
     struct stat st {};
-    if (::lstat(aPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
+    if (::lstat(aPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        throw ECheckpointUnwritable("checkpoint " + aPath + ": not a regular file");
+    }
     std::string lTemp = aPath + std::string(kTempSuffix);
     TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
-    if (lFd.Get() < 0) Fail(aPath, "cannot create a temporary file beside it: " + Errno(errno));
+    if (lFd.Get() < 0) {
+        throw ECheckpointUnwritable("checkpoint " + aPath + ": cannot create a temporary file beside it: " + Errno(errno));
+    }
     ::unlink(lTemp.c_str());
 }
 
@@ -224,7 +228,9 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
 std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected) {
     TFd lFd(OpenToRead(aPath));
     if (lFd.Get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
+        // No file by that name: nothing there, or a file where a folder
+        // of its path should be.
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         if (errno == ELOOP) Fail(aPath, "a symbolic link");
         Fail(aPath, "cannot open: " + Errno(errno));
     }

@@ -36,7 +36,7 @@ uint64_t CheckpointLimit(uint64_t aSize, uint64_t aChunk);
 // CheckpointLimit among the reasons).
 void WriteCheckpoint(const std::string& aPath, const TCheckpoint& aCheckpoint);
 
-// Throws ECheckpoint naming aPath when it could not be written for want of
+// Throws ECheckpointUnwritable naming aPath when it could not be written for want of
 // a place: not a regular file, no temporary file can be made beside it.
 void CheckCheckpointWritable(const std::string& aPath);
 

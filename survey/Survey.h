@@ -70,6 +70,12 @@ struct ECheckpoint : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A checkpoint that could not be written where it is asked for (a missing
+// or read-only folder, no temporary file beside it), found before any work.
+struct ECheckpointUnwritable : ECheckpoint {
+    using ECheckpoint::ECheckpoint;
+};
+
 // The optimum column of a list that is not the first primes in order.
 inline constexpr int64_t kNoOptimum = -1;
 
