@@ -57,6 +57,7 @@ public:
             }
             lLeft = lTime;
         }
+        if (aStatus.WalksApart) lLeft += " (walks that seldom meet: the time grows with the square of the list)";
         std::fprintf(fOut, "%ssurvey of %s: %s, %.0f%% of the work%s, %llu of %llu rows final%s",
                      fEvery > 0 ? "" : "\r\x1b[K", fWhat.c_str(), kPhases[static_cast<int>(aStatus.Phase)],
                      100.0 * aStatus.Fraction, lLeft.c_str(), static_cast<unsigned long long>(aStatus.RowsFinal),

@@ -27,6 +27,10 @@ double Since(TClock::time_point t) { return std::chrono::duration<double>(TClock
 // Until the rows' own rate is measured, a chunk's rows are taken to cost
 // this many times its first pass (measured on a two-core machine).
 constexpr double kRowsCostPrior = 1.6;
+// The same for a survey whose walks seldom meet (WalksApart): each step is
+// walked down its chunk on its own and the sibling sweep holds a state per
+// step (measured on lists of 20,000 values on a shared two-core machine).
+constexpr double kRowsCostApart = 8.0;
 
 // The rows of a survey whose join is done.
 class TEngineRowSource final : public TRowSource {
@@ -110,6 +114,8 @@ private:
         fRowIndexes = s.Total;
 
         if (!FirstPass()) return Stopped(s);
+        fStatus.WalksApart = WalksApart();
+        fRowsCost = fStatus.WalksApart ? kRowsCostApart : kRowsCostPrior;
         fStatus.Phase = TStatus::TPhase::Join;
         Report(true);
         uint64_t lUnforeseen = 0;
@@ -156,8 +162,8 @@ private:
         const double lRowsLeft = lRows - static_cast<double>(fRowsIndexesDone);
         const double lFirstRate = fFirstIndexesDone > 0 && fFirstSeconds > 0 ? fFirstIndexesDone / fFirstSeconds : 0;
         double lRowsRate = fRowsIndexesDone > 0 && fRowsSeconds > 0 ? fRowsIndexesDone / fRowsSeconds : 0;
-        if (lRowsRate == 0 && lFirstRate > 0) lRowsRate = lFirstRate / kRowsCostPrior;
-        const double lCostFirst = 1.0, lCostRows = kRowsCostPrior;
+        if (lRowsRate == 0 && lFirstRate > 0) lRowsRate = lFirstRate / fRowsCost;
+        const double lCostFirst = 1.0, lCostRows = fRowsCost;
         const double lWork = lFirst * lCostFirst + lRows * lCostRows;
         const double lDone = (lFirst - lFirstLeft) * lCostFirst + (lRows - lRowsLeft) * lCostRows;
         fStatus.Fraction = lWork > 0 ? 0.02 + 0.98 * lDone / lWork : 1.0;
@@ -165,6 +171,13 @@ private:
             fStatus.SecondsLeft = -1;
         } else {
             fStatus.SecondsLeft = (lFirstLeft > 0 ? lFirstLeft / lFirstRate : 0) + (lRowsLeft > 0 && lRowsRate > 0 ? lRowsLeft / lRowsRate : 0);
+        }
+        // Until a chunk's rows are done the rows' time is a guess: it runs
+        // down as they take their time, and once they take longer it is
+        // not known.
+        if (fStatus.Phase == TStatus::TPhase::Rows && !fRowsMeasured && lFirstLeft <= 0 && lRowsLeft > 0) {
+            fStatus.SecondsLeft -= fRowsSeconds;
+            if (fStatus.SecondsLeft <= 0) fStatus.SecondsLeft = -1;
         }
     }
 
@@ -302,6 +315,7 @@ private:
                 }
                 lTally.Merge(aRows.Tally);
                 fRowsIndexesDone += fPlan.End(aRows.Chunk) - fPlan.First(aRows.Chunk);
+                fRowsMeasured = true;
                 fStatus.RowsFinal = lTally.Rows();
                 fCheckpoint.RowChunks = aRows.Chunk + 1;
                 fCheckpoint.Tally = lTally;
@@ -335,6 +349,8 @@ private:
     TClock::time_point fLastReport{};
     uint64_t fFirstIndexesTotal = 0, fFirstIndexesDone = 0, fRowsIndexesTotal = 0, fRowsIndexesDone = 0;
     double fFirstSeconds = 0, fRowsSeconds = 0;
+    double fRowsCost = kRowsCostPrior;  // a chunk's rows against its first pass, until measured
+    bool fRowsMeasured = false;         // a chunk's rows were made in this run
 };
 
 }  // namespace

@@ -76,6 +76,15 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     }
 }
 
+bool TSurveySetup::WalksApart() const {
+    for (const auto& r : fCheckpoint.Records) {
+        if (!r) continue;
+        const uint64_t lStates = r->Exits.size();
+        if (lStates > 4096 && lStates > (r->End - r->First) / 16) return true;
+    }
+    return false;
+}
+
 bool TSurveySetup::Whole(const TRowsPart& aRows) const {
     return aRows.FirstRow == 1 && aRows.LastRow == (fPlan.Size >= 1 ? fPlan.Size - 1 : 0);
 }

@@ -42,6 +42,13 @@ protected:
     // added to aIndexesDone), else the first chunk asked for.
     uint64_t ResumeRows(TTally& aTally, uint64_t& aIndexesDone);
 
+    // Whether the steps' walks seldom meet, from the first pass's records
+    // (all done): some chunk's own steps leave it in more states than a
+    // sixteenth of its steps, and more than 4096. The rows of such a survey
+    // cost far more than its first pass, and its time grows with the square
+    // of the indexes per chunk.
+    bool WalksApart() const;
+
     // Writes the checkpoint when one is asked for, a save is due (every
     // CheckpointEvery seconds; aForce: now) and it would hold more than the
     // file does: a completed checkpoint is only read. The rows' tally of

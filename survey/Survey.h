@@ -134,6 +134,10 @@ struct TStatus {
     uint64_t RowsTotal = 0;      // rows the survey produces
     double Fraction = 0;         // share of the whole work done, 0 … 1
     double SecondsLeft = -1;     // estimate from the measured rates; negative: not known yet
+    // Known once the first pass is done: the steps' walks seldom meet (a
+    // list of values of one sign, or large and irregular ones), so the
+    // time grows with the square of the indexes per chunk, not linearly.
+    bool WalksApart = false;
 };
 
 struct TCallbacks {

@@ -669,6 +669,41 @@ TEST(Survey, ForgedCheckpointsAreRefusedByWhatTheyHold) {
     }
 }
 
+TEST(Survey, StatusSaysWhenWalksSeldomMeet) {
+    // Walks that never meet (every value -1: each step's states run down
+    // on their own) or seldom do (large irregular values) make the time
+    // grow with the square of the list: the status says so from the join
+    // on. The primes' walks meet.
+    std::mt19937 lRandom(7);
+    std::vector<int32_t> lIrregular(6000);
+    for (auto& v : lIrregular) v = static_cast<int32_t>(lRandom() % 2'000'000'000 + 1);
+    const struct {
+        const char* What;
+        TRange Range;
+        bool Apart;
+    } kCases[] = {
+        {"every value -1", ListRange(std::vector<int32_t>(6000, -1)), true},
+        {"large irregular values", ListRange(lIrregular), true},
+        {"the first primes", CountRange(20000), false},
+    };
+    for (const auto& lCase : kCases) {
+        SCOPED_TRACE(lCase.What);
+        std::vector<survey::TStatus> lStatus;
+        survey::TCallbacks lCallbacks;
+        lCallbacks.Status = [&](const survey::TStatus& aStatus) { lStatus.push_back(aStatus); };
+        survey::Survey(lCase.Range, lCallbacks);
+        ASSERT_FALSE(lStatus.empty());
+        for (const auto& st : lStatus) {
+            if (st.Phase == survey::TStatus::TPhase::Counting || st.Phase == survey::TStatus::TPhase::Steps) {
+                EXPECT_FALSE(st.WalksApart);
+            } else {
+                EXPECT_EQ(st.WalksApart, lCase.Apart);
+            }
+        }
+        EXPECT_EQ(lStatus.back().Phase, survey::TStatus::TPhase::Done);
+    }
+}
+
 TEST(Survey, ProgressCountsFinalRowsAndEndsAtItsTotal) {
     for (bool lRows : {false, true}) {
         std::vector<std::pair<uint64_t, uint64_t>> lCalls;
