@@ -80,7 +80,7 @@ bool TSurveySetup::WalksApart() const {
     for (const auto& r : fCheckpoint.Records) {
         if (!r) continue;
         const uint64_t lStates = r->Exits.size();
-        if (lStates > 4096 && lStates > (r->End - r->First) / 16) return true;
+        if (lStates > 1024 && lStates > (r->End - r->First) / 16) return true;
     }
     return false;
 }

@@ -44,7 +44,7 @@ protected:
 
     // Whether the steps' walks seldom meet, from the first pass's records
     // (all done): some chunk's own steps leave it in more states than a
-    // sixteenth of its steps, and more than 4096. The rows of such a survey
+    // sixteenth of its steps, and more than 1024. The rows of such a survey
     // cost far more than its first pass, and its time grows with the square
     // of the indexes per chunk.
     bool WalksApart() const;

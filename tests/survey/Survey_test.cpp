@@ -675,14 +675,14 @@ TEST(Survey, StatusSaysWhenWalksSeldomMeet) {
     // grow with the square of the list: the status says so from the join
     // on. The primes' walks meet.
     std::mt19937 lRandom(7);
-    std::vector<int32_t> lIrregular(6000);
+    std::vector<int32_t> lIrregular(1500);
     for (auto& v : lIrregular) v = static_cast<int32_t>(lRandom() % 2'000'000'000 + 1);
     const struct {
         const char* What;
         TRange Range;
         bool Apart;
     } kCases[] = {
-        {"every value -1", ListRange(std::vector<int32_t>(6000, -1)), true},
+        {"every value -1", ListRange(std::vector<int32_t>(1500, -1)), true},
         {"large irregular values", ListRange(lIrregular), true},
         {"the first primes", CountRange(20000), false},
     };
