@@ -100,7 +100,6 @@ all|CSV in a missing folder||"$CLI" survey --count 15 --csv no/k.csv|1|Cannot wr
 all|CSV named empty||"$CLI" survey --count 5 --csv ""|2|~^quillomar-cli: FILE of --csv must be a file name or -, not ""$||same
 all|CSV on a full device||"$CLI" survey --count 15 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
 all|a write error stops the survey|csv100|"$CLI" survey --count 100000 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
-all|a checkpoint of walks that never meet is read back|yes -- -1 \| head -n 40000 > l.txt; "$CLI" survey --from l.txt --checkpoint c.ckpt > /dev/null|"$CLI" survey --from l.txt --checkpoint c.ckpt|0||~^primes analysed: +39999 of 39999$|same
 all|checkpoint in a missing folder refused before any work|csv100|"$CLI" survey --count 100000 --checkpoint no/c.ckpt --csv k.csv|1|checkpoint no/c.ckpt: cannot create a temporary file beside it: No such file or directory.||same
 root|checkpoint on a full disk: the result kept, the failure told||on_full_folder "$CLI" survey --count 100000 --checkpoint m/c.ckpt --csv k.csv|1|checkpoint m/c.ckpt: cannot write: No space left on device.|~^primes analysed: +99999 of 99999$|[ "$(cat k.csv)" = "$(csv_of 100000)" ] && [ "$(tail -n1 .out)" = filler ]
 all|completed checkpoint read-only: its rows|ckpt3000|read_only "$CLI" survey --count 3000 --checkpoint c.ckpt --rows 5:6 --csv -|0|-|-|[ "$(cat .out)" = "$(csv_of 3000 \| sed -n '1p;6,7p')" ] && cmp -s c.ckpt c.orig

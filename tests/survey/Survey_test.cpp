@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -574,6 +575,45 @@ TEST(Survey, ForeignOrDamagedCheckpointsAreRefused) {
     std::remove(lPath.c_str());
     ASSERT_EQ(::mkfifo(lPath.c_str(), 0600), 0);
     lExpectRefused(lRange, "a FIFO");
+}
+
+TEST(Survey, WhatTheWriterWritesTheReaderReads) {
+    // A chunk whose steps never meet leaves it in a state each, and each
+    // row has a difference of its own (a list of 40,000 values -1 in one
+    // chunk: 1.28 MB); its checkpoint is read back.
+    // One that no survey of its size could write is not written.
+    test::TTempDir lDir;
+    const std::string lPath = lDir.Path() + "/c";
+    survey::TCheckpoint c;
+    c.Kind = static_cast<uint8_t>(TRange::TKind::List);
+    c.Fingerprint = 12345;
+    c.Size = 40000;
+    c.Chunk = 40000;
+    c.FirstRow = 1;
+    c.LastRow = 39999;
+    survey::TChunkRecord r;
+    r.End = 40000;
+    for (int64_t s = -39999; s <= -1; ++s) r.Exits.emplace_back(s, 1);
+    c.Records.push_back(r);
+    c.RowChunks = 1;
+    for (int64_t i = 1; i <= 39999; ++i) c.Tally.Add(-1, -(i + 1), 0, false, false, (i & 1) != 0, false, 39999 - i);
+    survey::WriteCheckpoint(lPath, c);
+    EXPECT_GT(std::filesystem::file_size(lPath), 1'250'000u);
+    const auto lRead = survey::ReadCheckpoint(lPath, c);
+    ASSERT_TRUE(lRead);
+    EXPECT_EQ(lRead->Records.at(0)->Exits, r.Exits);
+
+    std::remove(lPath.c_str());
+    survey::TCheckpoint lSmall = c;
+    lSmall.Size = lSmall.Chunk = 1000;
+    lSmall.LastRow = 999;
+    try {
+        survey::WriteCheckpoint(lPath, lSmall);
+        ADD_FAILURE() << "written";
+    } catch (const survey::ECheckpoint& e) {
+        EXPECT_EQ(std::string(e.what()), "checkpoint " + lPath + ": too large to keep");
+    }
+    EXPECT_FALSE(std::filesystem::exists(lPath));
 }
 
 TEST(Survey, ForgedCheckpointsAreRefusedByWhatTheyHold) {
