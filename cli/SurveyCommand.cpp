@@ -1,5 +1,6 @@
 #include "SurveyCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -9,11 +10,13 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "ConsoleWindow.h"
 #include "Csv.h"
+#include "Errors.h"
 #include "Escape.h"
 #include "FileError.h"
 #include "OutputFile.h"
@@ -56,6 +59,7 @@ public:
             }
             lLeft = lTime;
         }
+        if (aStatus.WalksApart) lLeft += " (walks that seldom meet: the time grows with the square of the list)";
         std::fprintf(fOut, "%ssurvey of %s: %s, %.0f%% of the work%s, %llu of %llu rows final%s",
                      fEvery > 0 ? "" : "\r\x1b[K", fWhat.c_str(), kPhases[static_cast<int>(aStatus.Phase)],
                      100.0 * aStatus.Fraction, lLeft.c_str(), static_cast<unsigned long long>(aStatus.RowsFinal),
@@ -85,6 +89,17 @@ constexpr const char* kParityAndTwo[] = {"even,^", "even,v", "odd,^", "odd,v"};
 std::string ValueAt(const survey::TSummary& aSummary, auto aValue, int64_t aPrime) {
     if (aSummary.Count == 0) return "none";
     return std::to_string(aValue) + ", first at " + std::to_string(aPrime);
+}
+
+// Whether file names aCsv and aOther name one file: the same name, or one
+// file under two ("-" is standard output, no file).
+bool SameFile(const std::string& aCsv, const std::string& aOther) {
+    if (aCsv.empty() || aCsv == "-") return false;
+    namespace fs = std::filesystem;
+    if (fs::path(aCsv).lexically_normal() == fs::path(aOther).lexically_normal()) return true;
+    struct stat a {}, b {};
+    return ::stat(aCsv.c_str(), &a) == 0 && ::stat(aOther.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // Writes aText to standard output or standard error; an error when it fails.
@@ -243,6 +258,9 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     TStopSignals lWatcher(lStop);
     const survey::TRange lRange = survey::ResolveRange(aOptions.Survey);
     const std::string lRangeText = survey::RangeName(lRange);
+    if (!lRange.Checkpoint.empty() && SameFile(aOptions.CsvFile, lRange.Checkpoint)) {
+        throw TUsageError("--csv and --checkpoint must name two files, not both \"" + Printable(aOptions.CsvFile) + "\"");
+    }
 
     // The file opens after the list is read: it may be the list itself. A
     // regular file is written beside it and takes its place at the end.
@@ -348,7 +366,16 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
 
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary, lRangeText) : SummaryText(lSummary, lRangeText));
     FinishStandardOutput();
-    if (!lWatcher.Stopped()) return 0;
+    // The rows and the summary stand; a checkpoint that could not be kept
+    // is an error all the same.
+    int lStatus = 0;
+    if (!lSummary.CheckpointError.empty()) {
+        PutOut(stderr, Printable(ErrorBoxText(lSummary.CheckpointError)) + "\n");
+        lStatus = 1;
+    }
+    // A Ctrl-C that came once every row was made stopped nothing: the
+    // status says what the summary says.
+    if (!lWatcher.Stopped() || (!lSummary.Stopped && !lStalled)) return lStatus;
     if (lStalled) {
         const uint64_t lLines = lCsv->LinesWritten();
         std::fprintf(stderr, "Interrupted: %llu of %llu primes analysed; %s took only the first %llu rows.\n",

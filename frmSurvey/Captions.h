@@ -177,6 +177,7 @@ public:
         return tr("Stopped: %1 row(s) of %2.", "", Plural(aRows)).arg(Number(aRows), aTotal);
     }
     static QString Error(const QString& aMessage) { return tr("Error: %1").arg(aMessage); }
+    static QString NotKept(const QString& aMessage) { return tr(" Progress not kept: %1").arg(aMessage); }
     static QString BadNumber(const QString& aField, const QString& aMost, const QString& aText) {
         return tr("%1: a whole number from 1 to %2 is needed, not \"%3\"").arg(aField, aMost, aText);
     }

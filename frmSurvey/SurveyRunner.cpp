@@ -113,16 +113,27 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
         };
         try {
             lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
-        } catch (const survey::ECheckpoint&) {
+        } catch (const survey::ECheckpoint& e) {
             // The window's own file, not one the user named: a file it
-            // cannot use is dropped, and the survey runs without one (from
-            // the start, unless rows were shown already).
+            // cannot use is dropped (one it cannot write is left as it is),
+            // and the survey runs without one (from the start, unless rows
+            // were shown already).
             if (!lOwnCheckpoint || lRowsBegun) throw;
-            lDropCheckpoint();
+            if (!dynamic_cast<const survey::ECheckpointUnwritable*>(&e)) lDropCheckpoint();
+            lOutcome.NotKept = e.what();
             lRange.Checkpoint.clear();
             lOutcome.Summary = aSurvey(lRange, lCallbacks, aStop);
         }
-        if (lOwnCheckpoint && !lRange.Checkpoint.empty() && !lOutcome.Summary.Stopped) lDropCheckpoint();
+        const survey::TSummary& r = lOutcome.Summary;
+        if (!lRange.Checkpoint.empty()) {
+            // A complete survey needs no file of the window's own: a failure
+            // to write it loses nothing.
+            if (lOwnCheckpoint && !r.Stopped) {
+                lDropCheckpoint();
+            } else if (!r.CheckpointError.empty()) {
+                lOutcome.NotKept = r.CheckpointError;
+            }
+        }
         aSink.Add(lBatch);
         lBatch.clear();
         aSink.SetFinalSiblingsThrough(lOutcome.Summary.SiblingsThrough);

@@ -27,6 +27,9 @@ struct TSurveyOutcome {
     bool Failed = false;
     std::string Error;          // when Failed
     survey::TSummary Summary;   // when not Failed
+    // When not Failed: why the survey's work could not be kept for a later
+    // Start (its checkpoint could not be written); empty when it was.
+    std::string NotKept;
 };
 
 // The progress a survey reports, readable from any thread.
@@ -51,8 +54,10 @@ std::string CheckpointFileOf(const std::string& aDirectory, const survey::TRange
 // With aCheckpointDirectory, the survey keeps its progress in a file there
 // (CheckpointFileOf): a survey stopped goes on from it when the same range
 // is surveyed again, and the file goes when a survey ends complete. A file
-// that cannot be used (another list under the same name, damaged, a
-// directory that cannot be written) is removed and the survey runs without one.
+// that cannot be used (another list under the same name, damaged) is
+// removed and the survey runs without one; a folder where none can be
+// written leaves any file there as it is, and the survey runs without one.
+// Either way, and when a save fails, the outcome's NotKept says so.
 TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRange, TSurveySink& aSink,
                          TSurveyProgress& aProgress, std::stop_token aStop,
                          const std::string& aCheckpointDirectory = {});

@@ -553,8 +553,9 @@ void TFormSurvey::OnSurveyEnded(const TSurveyOutcome& aOutcome) {
                                         Integer(r.MaxSiblingsPrime));
             if (r.HasOptimum) lText += Captions::AboveOptimum(Integer(r.AboveOptimum));
         }
+        if (!aOutcome.NotKept.empty()) lText += Captions::NotKept(QString::fromStdString(aOutcome.NotKept));
         if (!r.Stopped) fBarProgress->setValue(1000);
-        ShowStatus(lText, false);
+        ShowStatus(lText, !aOutcome.NotKept.empty());
     }
     // No time left once the survey is over: the primes it covered.
     if (!aOutcome.Failed && aOutcome.Summary.Total > 0) {

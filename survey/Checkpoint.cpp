@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <cstring>
 #include <string_view>
 
@@ -16,10 +21,14 @@ constexpr std::string_view kMagic{"QUILLOMAR-CKPT\x01\n", 16};
 // checkpoint of version 1 still gives its first pass; its rows are done again.
 constexpr uint32_t kVersion = 2;
 constexpr uint32_t kFirstVersion = 1;
-// A chunk's record is a few kilobytes; this bounds what a file may make us
-// read. The primes below 10^14 make some 380,000 chunks, about 0.5 GB.
-constexpr uint64_t kBytesPerChunk = 64 * 1024;
+// What a file may make us read, and so what we write at most. The primes
+// below 10^14 make some 380,000 chunks of a few kilobytes, about 0.5 GB.
 constexpr uint64_t kMaxBytes = uint64_t{1} << 30;
+// A transfer's bytes: its entering state and TTailInfo's five fields.
+constexpr uint64_t kTransferBytes = 8 + 8 + 8 + 8 + 8 + 1;
+// The temporary file's name: the checkpoint's, a dot and mkostemp's six
+// characters.
+constexpr std::string_view kTempSuffix{".XXXXXX"};
 
 // Every message ends in a period, one that ends in a parenthesis too.
 [[noreturn]] void Fail(const std::string& aPath, const std::string& aWhat) {
@@ -61,7 +70,117 @@ void WriteAll(int aFd, const unsigned char* aData, size_t aSize) {
     }
 }
 
+// a·b + c, or kMaxBytes + 1 when that is more.
+uint64_t Bytes(uint64_t a, uint64_t b, uint64_t c) {
+    if (b != 0 && a > (kMaxBytes + 1) / b) return kMaxBytes + 1;
+    return std::min(kMaxBytes + 1, a * b + c);
+}
+
+// The name of the temporary file aName's writer makes beside it, when
+// aEntry is one: aName, a dot, six letters or digits.
+bool IsTempOf(std::string_view aEntry, std::string_view aName) {
+    if (aEntry.size() != aName.size() + kTempSuffix.size() || !aEntry.starts_with(aName) ||
+        aEntry[aName.size()] != '.') {
+        return false;
+    }
+    for (char ch : aEntry.substr(aName.size() + 1)) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) return false;
+    }
+    return true;
+}
+
+// The rows of chunks [ChunkOf(aFirst), aRowChunks) with index in
+// [aFirst, aLast].
+uint64_t RowsOfChunks(const TPlan& aPlan, uint64_t aFirst, uint64_t aLast, uint64_t aRowChunks) {
+    if (aFirst > aLast || aRowChunks == 0) return 0;
+    const uint64_t lEnd = std::min(aLast + 1, aPlan.End(aRowChunks - 1));
+    return lEnd > aFirst ? lEnd - aFirst : 0;
+}
+
+// Why what a record holds cannot come from a survey of aPlan, or null:
+// every state within the values' reach, no more equals than placements,
+// index 0 and the optimum's bound passed only by the walks that pass them.
+const char* Implausible(const TChunkRecord& aRecord) {
+    const auto lState = [](int64_t s) {
+        return s >= -static_cast<int64_t>(kLargestValue) && s <= static_cast<int64_t>(kLargestValue);
+    };
+    for (const auto& [s, n] : aRecord.Exits) {
+        if (!lState(s) || n == 0) return "a chunk's exits";
+    }
+    const uint64_t lPlacements = aRecord.End - aRecord.First;
+    const bool lBound = aRecord.First <= OptimumBound() && OptimumBound() < aRecord.End;
+    for (const auto& [s, t] : aRecord.Transfers) {
+        if (!lState(s) || !lState(t.Final) || t.Equals > lPlacements ||
+            (t.MinPositive != kInfinity && !lState(t.MinPositive))) {
+            return "a chunk's walks";
+        }
+        if ((aRecord.First == 0) != (t.TwoDown >= 0) || (!lBound && t.AtBound != kNoState) ||
+            (t.AtBound != kNoState && !lState(t.AtBound))) {
+            return "a chunk's walks";
+        }
+    }
+    return nullptr;
+}
+
+// The file aPath, or the like, opened to read without following a link or
+// waiting for a writer.
+int OpenToRead(const std::string& aPath) { return ::open(aPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }
+
 }  // namespace
+
+uint64_t CheckpointLimit(uint64_t aSize, uint64_t aChunk) {
+    const TPlan lPlan{aSize, aChunk == 0 ? 1 : aChunk};
+    // Each chunk: its index, bounds, counts and walks, and a transfer for
+    // each state the guard's steps enter it with. Each index: an exit
+    // state, and in the tally a difference and a prime without an optimum.
+    // Then the header and the tally's fixed part.
+    const uint64_t lPerChunk = 64 + lPlan.Guard() * kTransferBytes;
+    const uint64_t lChunks = Bytes(lPlan.Chunks(), lPerChunk, 0);
+    return Bytes(aSize, 16 + 16 + 8, std::min(kMaxBytes + 1, lChunks + 8192));
+}
+
+void CheckCheckpointWritable(const std::string& aPath) {
+    struct stat st {};
+    if (::lstat(aPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        throw ECheckpointUnwritable("checkpoint " + aPath + ": not a regular file");
+    }
+    std::string lTemp = aPath + std::string(kTempSuffix);
+    TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
+    if (lFd.Get() < 0) {
+        throw ECheckpointUnwritable("checkpoint " + aPath + ": cannot create a temporary file beside it: " + Errno(errno));
+    }
+    ::unlink(lTemp.c_str());
+}
+
+void RemoveCheckpointLeftovers(const std::string& aPath) {
+    const auto lSlash = aPath.rfind('/');
+    const std::string lName = lSlash == std::string::npos ? aPath : aPath.substr(lSlash + 1);
+    if (lName.empty()) return;
+    const std::string lPrefix = lSlash == std::string::npos ? std::string() : aPath.substr(0, lSlash + 1);
+    std::error_code lError;
+    std::filesystem::directory_iterator lIt(Directory(aPath), lError);
+    for (; !lError && lIt != std::filesystem::directory_iterator(); lIt.increment(lError)) {
+        const std::string lEntry = lIt->path().filename().string();
+        if (!IsTempOf(lEntry, lName)) continue;
+        // Only a file of ours that a write left unfinished: regular, one
+        // name, and nothing in it or the start of a checkpoint.
+        const std::string lPath = lPrefix + lEntry;
+        TFd lFd(OpenToRead(lPath));
+        struct stat st {};
+        if (lFd.Get() < 0 || ::fstat(lFd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            st.st_uid != ::geteuid()) {
+            continue;
+        }
+        char lStart[kMagic.size()];
+        ssize_t n;
+        do n = ::read(lFd.Get(), lStart, sizeof lStart);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 || std::string_view(lStart, static_cast<size_t>(n)) != kMagic.substr(0, static_cast<size_t>(n))) {
+            continue;
+        }
+        ::unlink(lPath.c_str());
+    }
+}
 
 void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     TByteWriter w;
@@ -88,11 +207,13 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     for (char ch : kMagic) lHead.Put(static_cast<unsigned char>(ch));
     lHead.Put<uint64_t>(lPayload.size());
     lHead.Put(Fnv1a(lPayload.data(), lPayload.size()));
+    // Never more than the reader takes.
+    if (lHead.Bytes().size() + lPayload.size() > CheckpointLimit(c.Size, c.Chunk)) Fail(aPath, "too large to keep");
 
     struct stat st {};
     const bool lExists = ::lstat(aPath.c_str(), &st) == 0;
     if (lExists && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
-    std::string lTemp = aPath + ".XXXXXX";
+    std::string lTemp = aPath + std::string(kTempSuffix);
     TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
     if (lFd.Get() < 0) Fail(aPath, "cannot create a temporary file beside it: " + Errno(errno));
     if (lExists) {
@@ -118,9 +239,11 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
 }
 
 std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected) {
-    TFd lFd(::open(aPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    TFd lFd(OpenToRead(aPath));
     if (lFd.Get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
+        // No file by that name: nothing there, or a file where a folder
+        // of its path should be.
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         if (errno == ELOOP) Fail(aPath, "a symbolic link");
         Fail(aPath, "cannot open: " + Errno(errno));
     }
@@ -128,7 +251,7 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
     if (::fstat(lFd.Get(), &st) != 0) Fail(aPath, "cannot read: " + Errno(errno));
     if (!S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
     const uint64_t lChunks = aExpected.Size == 0 ? 0 : (aExpected.Size - 1) / aExpected.Chunk + 1;
-    const uint64_t lLimit = std::min<uint64_t>(kMaxBytes, (uint64_t{1} << 20) + lChunks * kBytesPerChunk);
+    const uint64_t lLimit = CheckpointLimit(aExpected.Size, aExpected.Chunk);
     const auto lSize = static_cast<uint64_t>(st.st_size);
     if (lSize < kMagic.size() + 16 || lSize > lLimit) Fail(aPath, "damaged (its length)");
     std::vector<unsigned char> lBytes(lSize);
@@ -169,6 +292,7 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
             if (k >= lChunks || c.Records[k]) Fail(aPath, "damaged (chunk index)");
             TChunkRecord lRecord = TChunkRecord::Read(r);
             if (lRecord.First != lPlan.First(k) || lRecord.End != lPlan.End(k)) Fail(aPath, "damaged (chunk bounds)");
+            if (const char* lWhat = Implausible(lRecord)) Fail(aPath, std::string("damaged (") + lWhat + ")");
             c.Records[k] = std::move(lRecord);
         }
         c.FirstRow = r.Get<uint64_t>();
@@ -177,6 +301,19 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
         if (c.RowChunks > lChunks) Fail(aPath, "damaged (rows)");
         c.Tally = TTally::Read(r, lVersion == kVersion);
         if (r.Left() != 0) Fail(aPath, "damaged (trailing bytes)");
+        // The rows tallied: those of the chunks below RowChunks that were
+        // asked for, each once, and a tally that adds up.
+        const uint64_t lLast = c.Size >= 1 ? c.Size - 1 : 0;
+        if (c.FirstRow == 0 || c.LastRow > lLast) Fail(aPath, "damaged (rows)");
+        const bool lRowsAsked = c.FirstRow <= c.LastRow;
+        const uint64_t lRowChunkFirst = lRowsAsked ? lPlan.ChunkOf(c.FirstRow) : 0;
+        const uint64_t lRowChunkEnd = lRowsAsked ? lPlan.ChunkOf(c.LastRow) + 1 : 0;
+        const bool lRowsBegun = c.RowChunks > lRowChunkFirst;
+        if (c.RowChunks > lRowChunkEnd && lRowsBegun) Fail(aPath, "damaged (rows)");
+        // Rows are made only once every chunk's first pass is done.
+        if (lRowsBegun && lDone != lChunks) Fail(aPath, "damaged (rows)");
+        const uint64_t lRows = lRowsBegun ? RowsOfChunks(lPlan, c.FirstRow, c.LastRow, c.RowChunks) : 0;
+        if (const char* lWhat = c.Tally.Implausible(lRows, c.Size)) Fail(aPath, std::string("damaged (") + lWhat + ")");
         if (lVersion == kFirstVersion) {
             c.RowChunks = 0;
             c.Tally = TTally{};

@@ -28,12 +28,29 @@ struct TCheckpoint {
     TTally Tally;
 };
 
-// Throws ECheckpoint naming aPath when it cannot be written.
+// The most bytes a checkpoint of a survey of aSize values in chunks of
+// aChunk holds: what the writer writes at most and the reader reads at most.
+uint64_t CheckpointLimit(uint64_t aSize, uint64_t aChunk);
+
+// Throws ECheckpoint naming aPath when it cannot be written (more than
+// CheckpointLimit among the reasons).
 void WriteCheckpoint(const std::string& aPath, const TCheckpoint& aCheckpoint);
+
+// Throws ECheckpointUnwritable naming aPath when it could not be written for want of
+// a place: not a regular file, no temporary file can be made beside it.
+void CheckCheckpointWritable(const std::string& aPath);
+
+// Removes the temporary files that writers of aPath killed mid-write left
+// beside it: only regular files of this user, under the name a writer gives
+// them, holding nothing or the start of a checkpoint.
+void RemoveCheckpointLeftovers(const std::string& aPath);
 
 // Empty when no file has that name. Throws ECheckpoint naming aPath when it
 // is not a regular file, is damaged, or belongs to another survey than
-// aExpected says (Kind, Fingerprint, Size, Chunk).
+// aExpected says (Kind, Fingerprint, Size, Chunk). Beyond its checksum, what
+// it holds must be what a survey could have written: each chunk's bounds,
+// steps and walks within reach, the rows tallied those of the chunks it
+// says, counted once.
 std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected);
 
 }  // namespace quillomar::survey

@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 namespace quillomar::survey {
@@ -13,6 +14,10 @@ double Since(std::chrono::steady_clock::time_point t) {
 // Until the rows' own rate is measured, a chunk's rows are taken to cost
 // this many times its first pass (measured on a two-core machine).
 constexpr double kRowsCostPrior = 1.6;
+// The same for a survey whose walks seldom meet (WalksApart): each step is
+// walked down its chunk on its own and the sibling sweep holds a state per
+// step (measured on lists of 20,000 values on a shared two-core machine).
+constexpr double kRowsCostApart = 8.0;
 
 // The share of the work counting the values stands for.
 constexpr double kCountingShare = 0.02;
@@ -46,7 +51,6 @@ void TSurveyDriver::Go(TSummary& s) {
     }
     SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);
     fStatus.RowsTotal = s.Total;
-    fLastSave = TClock::now();
     Prepared();
 
     // ---- the first pass
@@ -66,6 +70,8 @@ void TSurveyDriver::Go(TSummary& s) {
     Report(true);
     if (!lTodo.empty()) StepChunks(lTodo);
     if (fStop.stop_requested() || fRecorded < fPlan.Chunks()) return Stopped(s);
+    fStatus.WalksApart = WalksApart();
+    fRowsCost = fStatus.WalksApart ? kRowsCostApart : kRowsCostPrior;
 
     // ---- the join
     fStatus.Phase = TStatus::TPhase::Join;
@@ -82,11 +88,17 @@ void TSurveyDriver::Go(TSummary& s) {
     fRowsIndexesResumed = fRowsIndexesDone;
     fStatus.RowsFinal = fTally.Rows();
     fRowsStart = TClock::now();
-    const bool lStopped = RowChunks(lFirstChunk) < fRowChunkEnd;
+    bool lStopped = false;
+    try {
+        lStopped = RowChunks(lFirstChunk) < fRowChunkEnd;
+    } catch (const std::logic_error&) {
+        RecordsFailed(std::current_exception());
+    }
     fTally.AddWalks(lUnforeseen, 0);
     FillSummary(fTally, s);
     s.Stopped = lStopped;
     Save(true);
+    CheckpointNote(s);
     if (!lStopped) {
         fStatus.Phase = TStatus::TPhase::Done;
         fStatus.RowsFinal = s.Total;
@@ -99,6 +111,7 @@ void TSurveyDriver::Go(TSummary& s) {
 void TSurveyDriver::Stopped(TSummary& s) {
     s.Stopped = true;
     Save(true);
+    CheckpointNote(s);
 }
 
 void TSurveyDriver::CountingProgress(uint64_t aDone, uint64_t aTotal) {
@@ -145,15 +158,23 @@ void TSurveyDriver::Estimate() {
     if (lRowsBegun && fRowsIndexesDone > fRowsIndexesResumed && lRowsSeconds > 0) {
         lRowsRate = static_cast<double>(fRowsIndexesDone - fRowsIndexesResumed) / lRowsSeconds;
     } else if (fFirstRate > 0) {
-        lRowsRate = fFirstRate / kRowsCostPrior;
+        lRowsRate = fFirstRate / fRowsCost;
     }
-    const double lWork = lFirst + lRows * kRowsCostPrior;
-    const double lDone = lFirstDone + lRowsDone * kRowsCostPrior;
+    const double lWork = lFirst + lRows * fRowsCost;
+    const double lDone = lFirstDone + lRowsDone * fRowsCost;
     fStatus.Fraction = lWork > 0 ? kCountingShare + (1 - kCountingShare) * lDone / lWork : 1.0;
     if ((lFirstLeft > 0 && fFirstRate == 0) || (lRowsLeft > 0 && lRowsRate == 0)) {
         fStatus.SecondsLeft = -1;
     } else {
         fStatus.SecondsLeft = (lFirstLeft > 0 ? lFirstLeft / fFirstRate : 0) + (lRowsLeft > 0 ? lRowsLeft / lRowsRate : 0);
+    }
+    // Until a chunk's rows are done in this run the rows' time is a guess:
+    // it runs down as they take their time, and once they take longer it
+    // is not known.
+    if (lRowsBegun && fRowsIndexesDone == fRowsIndexesResumed && lFirstLeft <= 0 && lRowsLeft > 0 &&
+        fStatus.SecondsLeft > 0) {
+        fStatus.SecondsLeft -= lRowsSeconds;
+        if (fStatus.SecondsLeft <= 0) fStatus.SecondsLeft = -1;
     }
 }
 
@@ -169,11 +190,7 @@ void TSurveyDriver::Report(bool aForce) {
 }
 
 void TSurveyDriver::Save(bool aForce) {
-    if (fRange.Checkpoint.empty() || !fValues) return;
-    const double lEvery = fRange.CheckpointEvery > 0 ? fRange.CheckpointEvery : 10;
-    if (!aForce && Since(fLastSave) < lEvery) return;
-    WriteCheckpoint(fRange.Checkpoint, fCheckpoint);
-    fLastSave = TClock::now();
+    if (fValues) KeepCheckpoint(aForce);
 }
 
 }  // namespace quillomar::survey

@@ -86,10 +86,11 @@ private:
     TStatus fStatus;
     TTally fTally;
     uint64_t fRecorded = 0;
-    TClock::time_point fLastReport{}, fLastSave{}, fStepsStart{}, fRowsStart{};
+    TClock::time_point fLastReport{}, fStepsStart{}, fRowsStart{};
     uint64_t fFirstIndexesTotal = 0, fFirstIndexesDone = 0, fRowsIndexesTotal = 0, fRowsIndexesDone = 0;
     uint64_t fRowsIndexesResumed = 0;  // of fRowsIndexesDone, taken from the checkpoint
     double fFirstRate = 0;             // indexes a second of the first pass, once measured
+    double fRowsCost = 1.6;            // a chunk's rows against its first pass, until measured
 };
 
 }  // namespace quillomar::survey

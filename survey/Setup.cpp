@@ -1,6 +1,9 @@
 #include "Setup.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <typeinfo>
+#include <utility>
 #include <string>
 
 namespace quillomar::survey {
@@ -42,17 +45,107 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fCheckpoint.Records.resize(fPlan.Chunks());
     fCheckpoint.FirstRow = fFirstRow;
     fCheckpoint.LastRow = fLastRow;
-    if (!aRange.Checkpoint.empty()) {
-        if (auto lRead = ReadCheckpoint(aRange.Checkpoint, fCheckpoint)) {
+    fPath = aRange.Checkpoint;
+    fEvery = aRange.CheckpointEvery > 0 ? aRange.CheckpointEvery : 10;
+    fLastSave = std::chrono::steady_clock::now();
+    fStoredRows.reset();
+    fSaved.reset();
+    fRecordsRead = false;
+    fSaveError.clear();
+    if (!fPath.empty()) {
+        RemoveCheckpointLeftovers(fPath);
+        if (auto lRead = ReadCheckpoint(fPath, fCheckpoint)) {
             fCheckpoint.Records = std::move(lRead->Records);
+            const auto lDone = static_cast<uint64_t>(std::count_if(
+                fCheckpoint.Records.begin(), fCheckpoint.Records.end(), [](const auto& r) { return r.has_value(); }));
+            fRecordsRead = lDone > 0;
+            fSaved = TSaved{lDone, lRead->FirstRow, lRead->LastRow, lRead->RowChunks};
             if (lRead->FirstRow == fFirstRow && lRead->LastRow == fLastRow && !aRowsStreamed) {
                 fCheckpoint.RowChunks = lRead->RowChunks;
-                fCheckpoint.Tally = std::move(lRead->Tally);
+                fCheckpoint.Tally = lRead->Tally;
             }
+            fStoredRows = TRowsPart{lRead->FirstRow, lRead->LastRow, lRead->RowChunks, std::move(lRead->Tally)};
         }
     }
     fRowChunkFirst = s.Total == 0 ? 0 : fPlan.ChunkOf(fFirstRow);
     fRowChunkEnd = s.Total == 0 ? 0 : fPlan.ChunkOf(fLastRow) + 1;
+    // A file that will be written must be writable, before any work: a
+    // survey that ran for hours must not end unable to keep it.
+    if (!fPath.empty()) {
+        const bool lRecordsLeft = !fSaved || fSaved->Records < fPlan.Chunks();
+        const bool lRowsLeft =
+            OwnRowsWritten(fRowChunkEnd) && (!fSaved || fSaved->FirstRow != fFirstRow || fSaved->LastRow != fLastRow ||
+                                             fSaved->RowChunks < fRowChunkEnd);
+        if (lRecordsLeft || lRowsLeft) CheckCheckpointWritable(fPath);
+    }
+}
+
+bool TSurveySetup::WalksApart() const {
+    for (const auto& r : fCheckpoint.Records) {
+        if (!r) continue;
+        const uint64_t lStates = r->Exits.size();
+        if (lStates > 1024 && lStates > (r->End - r->First) / 16) return true;
+    }
+    return false;
+}
+
+bool TSurveySetup::Whole(const TRowsPart& aRows) const {
+    return aRows.FirstRow == 1 && aRows.LastRow == (fPlan.Size >= 1 ? fPlan.Size - 1 : 0);
+}
+
+bool TSurveySetup::OwnRowsWritten(uint64_t aRowChunks) const {
+    if (!fStoredRows) return true;
+    const TRowsPart lOwn{fFirstRow, fLastRow, aRowChunks, {}};
+    if (fStoredRows->FirstRow == fFirstRow && fStoredRows->LastRow == fLastRow) {
+        return aRowChunks >= fStoredRows->RowChunks;
+    }
+    return Whole(lOwn) && !Whole(*fStoredRows);
+}
+
+void TSurveySetup::KeepCheckpoint(bool aForce) {
+    if (fPath.empty()) return;
+    const auto lNow = std::chrono::steady_clock::now();
+    if (!aForce && std::chrono::duration<double>(lNow - fLastSave).count() < fEvery) return;
+    fLastSave = lNow;
+    const bool lOwn = OwnRowsWritten(fCheckpoint.RowChunks);
+    TSaved lSaving;
+    lSaving.Records = static_cast<uint64_t>(std::count_if(
+        fCheckpoint.Records.begin(), fCheckpoint.Records.end(), [](const auto& r) { return r.has_value(); }));
+    const TRowsPart lOwnRows{fCheckpoint.FirstRow, fCheckpoint.LastRow, fCheckpoint.RowChunks, {}};
+    const TRowsPart& lRows = lOwn ? lOwnRows : *fStoredRows;
+    lSaving.FirstRow = lRows.FirstRow;
+    lSaving.LastRow = lRows.LastRow;
+    lSaving.RowChunks = lRows.RowChunks;
+    if (fSaved && *fSaved == lSaving) return;
+    // The file's own rows' part goes in for the write and back out after.
+    const auto lSwap = [&] {
+        if (lOwn) return;
+        std::swap(fCheckpoint.FirstRow, fStoredRows->FirstRow);
+        std::swap(fCheckpoint.LastRow, fStoredRows->LastRow);
+        std::swap(fCheckpoint.RowChunks, fStoredRows->RowChunks);
+        std::swap(fCheckpoint.Tally, fStoredRows->Tally);
+    };
+    lSwap();
+    try {
+        WriteCheckpoint(fPath, fCheckpoint);
+        fSaved = lSaving;
+        fSaveError.clear();
+    } catch (const ECheckpoint& e) {
+        fSaveError = e.what();
+    }
+    lSwap();
+}
+
+void TSurveySetup::CheckpointNote(TSummary& s) const { s.CheckpointError = fSaveError; }
+
+void TSurveySetup::RecordsFailed(std::exception_ptr aError) const {
+    try {
+        std::rethrow_exception(aError);
+    } catch (const std::logic_error& e) {
+        // Only the checks of the passes themselves, not a value refused.
+        if (!fRecordsRead || typeid(e) != typeid(std::logic_error)) throw;
+        throw ECheckpoint("checkpoint " + fPath + ": damaged (its chunks do not agree)");
+    }
 }
 
 std::vector<TBoundary> TSurveySetup::JoinRecords(const TValues& aValues, uint64_t& aUnforeseen,
@@ -60,7 +153,11 @@ std::vector<TBoundary> TSurveySetup::JoinRecords(const TValues& aValues, uint64_
     std::vector<TChunkRecord> lRecords;
     lRecords.reserve(fCheckpoint.Records.size());
     for (auto& r : fCheckpoint.Records) lRecords.push_back(*r);
-    return Join(aValues, fPlan, lRecords, aUnforeseen, std::move(aStop));
+    try {
+        return Join(aValues, fPlan, lRecords, aUnforeseen, std::move(aStop));
+    } catch (const std::logic_error&) {
+        RecordsFailed(std::current_exception());
+    }
 }
 
 uint64_t TSurveySetup::ResumeRows(TTally& aTally, uint64_t& aIndexesDone) {

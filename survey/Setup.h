@@ -3,7 +3,11 @@
 // asked for and the progress a checkpoint holds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
 #include <stop_token>
 #include <vector>
 
@@ -45,11 +49,60 @@ protected:
         if (fFirstRow > 1) s.NormalisedEquals = -1;
     }
 
+    // Whether the steps' walks seldom meet, from the first pass's records
+    // (all done): some chunk's own steps leave it in more states than a
+    // sixteenth of its steps, and more than 1024. The rows of such a survey
+    // cost far more than its first pass, and its time grows with the square
+    // of the indexes per chunk.
+    bool WalksApart() const;
+
+    // Writes the checkpoint when one is asked for, a save is due (every
+    // CheckpointEvery seconds; aForce: now) and it would hold more than the
+    // file does: a completed checkpoint is only read. The rows' tally of
+    // another slice than the file's is written only over no tally or one
+    // of a slice for the whole range, so a query never costs the file its
+    // summary. A failure does not stop the survey: the file keeps what it
+    // held, the next save tries again, CheckpointNote tells.
+    void KeepCheckpoint(bool aForce);
+
+    // The last save's failure into s.CheckpointError (empty when it held).
+    void CheckpointNote(TSummary& s) const;
+
+    // An error that the checkpoint's records made: as ECheckpoint naming
+    // the file when records were read from one, else as it is.
+    [[noreturn]] void RecordsFailed(std::exception_ptr aError) const;
+
     TPlan fPlan;
     uint64_t fFirstRow = 1, fLastRow = 0;
     // The chunks whose rows are asked for.
     uint64_t fRowChunkFirst = 0, fRowChunkEnd = 0;
     TCheckpoint fCheckpoint;
+
+private:
+    // The rows' part of a checkpoint (TCheckpoint's last four fields).
+    struct TRowsPart {
+        uint64_t FirstRow = 0, LastRow = 0, RowChunks = 0;
+        TTally Tally;
+    };
+    // Whether aRows is this survey's rows' part for the whole range.
+    bool Whole(const TRowsPart& aRows) const;
+    // The rows' part to write when the run's own has reached aRowChunks.
+    bool OwnRowsWritten(uint64_t aRowChunks) const;
+
+    std::string fPath;
+    double fEvery = 10;
+    std::chrono::steady_clock::time_point fLastSave{};
+    // The rows' part the file held, when it was read.
+    std::optional<TRowsPart> fStoredRows;
+    // What the file holds: chunks with a record, and its rows' part; none
+    // when no file was read or written.
+    struct TSaved {
+        uint64_t Records = 0, FirstRow = 0, LastRow = 0, RowChunks = 0;
+        bool operator==(const TSaved&) const = default;
+    };
+    std::optional<TSaved> fSaved;
+    bool fRecordsRead = false;
+    std::string fSaveError;
 };
 
 }  // namespace quillomar::survey

@@ -70,6 +70,12 @@ struct ECheckpoint : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A checkpoint that could not be written where it is asked for (a missing
+// or read-only folder, no temporary file beside it), found before any work.
+struct ECheckpointUnwritable : ECheckpoint {
+    using ECheckpoint::ECheckpoint;
+};
+
 // The optimum column of a list that is not the first primes in order.
 inline constexpr int64_t kNoOptimum = -1;
 
@@ -131,6 +137,9 @@ struct TSummary {
     // E / Σ_{q<=p} 1/log q at p = MaxEqualsPrime. Negative where it is not
     // computed (a list that is not the first primes, rows not from the first).
     double NormalisedEquals = -1;
+    // Why the checkpoint could not be kept at the end (the file holds what
+    // it held before, or is not there); empty when it was, or none was asked.
+    std::string CheckpointError;
 };
 
 // Where a survey is, for a progress display.
@@ -141,6 +150,10 @@ struct TStatus {
     uint64_t RowsTotal = 0;      // rows the survey produces
     double Fraction = 0;         // share of the whole work done, 0 … 1
     double SecondsLeft = -1;     // estimate from the measured rates; negative: not known yet
+    // Known once the first pass is done: the steps' walks seldom meet (a
+    // list of values of one sign, or large and irregular ones), so the
+    // time grows with the square of the indexes per chunk, not linearly.
+    bool WalksApart = false;
 };
 
 struct TCallbacks {

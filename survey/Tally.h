@@ -1,6 +1,7 @@
 // The summary of a run of consecutive rows, mergeable with the next run's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -117,6 +118,38 @@ public:
         // Index 0's value, 2, is placed by every step: 1/log 2 belongs to every sum.
         aSummary.NormalisedEquals =
             fMaxEquals >= 0 && fLogSumAtMaxEquals > 0 ? static_cast<double>(fMaxEquals) / (fLogSumAtMaxEquals + kInverseLogTwo) : -1;
+    }
+
+    // Why this cannot be the tally of aRows rows of a survey of aSize
+    // values, or null: the differences counted once a row, the extremes
+    // among them, no more rows above the optimum than rows.
+    const char* Implausible(uint64_t aRows, uint64_t aSize) const {
+        if (fRows != aRows) return "the rows tallied";
+        uint64_t lCounted = 0;
+        int64_t lLargest = -1;
+        for (size_t c = 0; c < 4; ++c) {
+            for (size_t i = 0; i < fNear[c].size(); ++i) {
+                if (fNear[c][i] == 0) continue;
+                lCounted += fNear[c][i];
+                const int64_t d = static_cast<int64_t>(i) - kNear;
+                lLargest = std::max(lLargest, d < 0 ? -d : d);
+            }
+            for (const auto& [d, n] : fFar[c]) {
+                if (n == 0 || (d >= -kNear && d <= kNear) || d < -static_cast<int64_t>(kLargestValue) ||
+                    d > static_cast<int64_t>(kLargestValue)) {
+                    return "the differences";
+                }
+                lCounted += n;
+                lLargest = std::max(lLargest, d < 0 ? -d : d);
+            }
+        }
+        if (lCounted != fRows || lLargest != fMaxAbsDifference) return "the differences";
+        const bool lAny = fRows > 0;
+        if (lAny != (fMaxEquals >= 0) || lAny != (fMaxSiblings >= 0) || fMaxSiblings >= static_cast<int64_t>(aSize) ||
+            fAboveOptimum + fNoOptimum.size() > fRows || !std::is_sorted(fNoOptimum.begin(), fNoOptimum.end())) {
+            return "the rows tallied";
+        }
+        return nullptr;
     }
 
     void Write(TByteWriter& w) const {

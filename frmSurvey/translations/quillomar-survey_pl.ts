@@ -388,6 +388,10 @@
         <translation>Błąd: %1</translation>
     </message>
     <message>
+        <source> Progress not kept: %1</source>
+        <translation> Postęp nie został zachowany: %1</translation>
+    </message>
+    <message>
         <source>Choose a folder with a primes.txt file.</source>
         <translation>Wybierz folder z plikiem primes.txt.</translation>
     </message>

@@ -54,6 +54,34 @@ status=$?
 exit $status' sh "$CLI" "$@"
 }
 
+# A completed checkpoint of the first 3000 primes, c.ckpt, and its copy.
+ckpt3000() { "$CLI" survey --count 3000 --checkpoint c.ckpt > /dev/null && cp c.ckpt c.orig; }
+# "$@" with this folder read-only: a read-only bind mount as root (a private
+# mount, gone with the command), else the folder's mode.
+read_only() {
+    if [ $ROOT = yes ]; then
+        unshare -m sh -c 'mount --bind . . && mount -o remount,ro,bind . . && cd "$PWD" && exec "$@"' sh "$@"
+    else
+        local status
+        chmod 555 .
+        "$@"
+        status=$?
+        chmod 755 .
+        return $status
+    fi
+}
+# "$@" with folder m a full file system of 64 KiB (a private mount, gone
+# with the command); m's entries afterwards follow the output.
+on_full_folder() {
+    mkdir m
+    unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs m || exit 99
+cat /dev/zero > m/filler 2> /dev/null
+"$@"
+status=$?
+ls -A m
+exit $status' sh "$@"
+}
+
 run_table <<'TABLE'
 all|a checkpoint written again keeps its mode|"$CLI" survey --count 1000 --checkpoint c.ckpt > /dev/null; chmod 640 c.ckpt|"$CLI" survey --count 1000 --checkpoint c.ckpt|0||-|[ "$(stat -c %a c.ckpt)" = 640 ] && [ -z "$(ls c.ckpt.* 2>/dev/null)" ]
 all|a file of /proc as the CSV: said plainly||"$CLI" survey --count 15 --csv /proc/version|1|Cannot write /proc/version: no file can be made in its folder for the new content.||same
@@ -81,6 +109,16 @@ all|CSV in a missing folder||"$CLI" survey --count 15 --csv no/k.csv|1|Cannot wr
 all|CSV named empty||"$CLI" survey --count 5 --csv ""|2|~^quillomar-cli: FILE of --csv must be a file name or -, not ""$||same
 all|CSV on a full device||"$CLI" survey --count 15 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
 all|a write error stops the survey|csv100|"$CLI" survey --count 100000 --csv /dev/full|1|Cannot write /dev/full: No space left on device.||same
+all|checkpoint in a missing folder refused before any work|csv100|"$CLI" survey --count 100000 --checkpoint no/c.ckpt --csv k.csv|1|checkpoint no/c.ckpt: cannot create a temporary file beside it: No such file or directory.||same
+root|checkpoint on a full disk: the result kept, the failure told||on_full_folder "$CLI" survey --count 100000 --checkpoint m/c.ckpt --csv k.csv|1|checkpoint m/c.ckpt: cannot write: No space left on device.|~^primes analysed: +99999 of 99999$|[ "$(cat k.csv)" = "$(csv_of 100000)" ] && [ "$(tail -n1 .out)" = filler ]
+all|completed checkpoint read-only: its rows|ckpt3000|read_only "$CLI" survey --count 3000 --checkpoint c.ckpt --rows 5:6 --csv -|0|-|-|[ "$(cat .out)" = "$(csv_of 3000 \| sed -n '1p;6,7p')" ] && cmp -s c.ckpt c.orig
+all|completed checkpoint read-only: its summary|ckpt3000|read_only "$CLI" survey --count 3000 --checkpoint c.ckpt|0||~^primes analysed: +2999 of 2999$|same
+all|rows from a completed checkpoint leave it as it was|ckpt3000|"$CLI" survey --count 3000 --checkpoint c.ckpt --rows 200:300 --csv r.csv|0||-|cmp -s c.ckpt c.orig && [ "$(cat r.csv)" = "$(csv_of 3000 \| sed -n '1p;201,301p')" ]
+all|a prime's row from a completed checkpoint leaves it as it was|ckpt3000|"$CLI" survey --count 3000 --checkpoint c.ckpt --at 7919 --json|0||~"analysed":1,"total":1,"stopped":false|same
+all|temporary files of killed writers removed, no other|ckpt3000; head -c 100 c.ckpt > c.ckpt.Ab12Cd; : > c.ckpt.Zz99yy; echo keep > c.ckpt.keep01; ln -s c.ckpt c.ckpt.lnk001; head -c 100 c.ckpt > c.ckpt.Ab12Cde|"$CLI" survey --count 3000 --checkpoint c.ckpt|0||-|[ ! -e c.ckpt.Ab12Cd ] && [ ! -e c.ckpt.Zz99yy ] && [ "$(cat c.ckpt.keep01)" = keep ] && [ -L c.ckpt.lnk001 ] && [ -e c.ckpt.Ab12Cde ] && cmp -s c.ckpt c.orig
+all|Ctrl-C once every row is made: status, text and JSON agree||python3 "$HERE/interrupt_at_end.py" f 3000 -- "$CLI" survey --count 3000 --csv f --json|0||~"analysed":2999,"total":2999,"stopped":false|true
+all|CSV and checkpoint one name|echo keep > x|"$CLI" survey --count 100 --csv x --checkpoint ./x|2|~^quillomar-cli: --csv and --checkpoint must name two files, not both "x"$||same
+all|CSV and checkpoint one file under two names|echo keep > x; ln x y|"$CLI" survey --count 100 --csv x --checkpoint y|2|~^quillomar-cli: --csv and --checkpoint must name two files, not both "x"$||same
 all|list with ESC and NUL|printf '2 3 \033[2J\000x\n' > l.txt|"$CLI" survey --from l.txt|1|'\x1b[2J\x00x' is not a valid integer value for Integer type.||same
 all|list named with a C1 control|"$CLI" primes 15 > "$(printf '\302\233.txt')"|"$CLI" survey --from "$(printf '\302\233.txt')"|0||~^range: +\\u009b\.txt$|same
 all|list named with a raw 0x9B byte|"$CLI" primes 15 > "$(printf '\233.txt')"|"$CLI" survey --from "$(printf '\233.txt')"|0||~^range: +\\x9b\.txt$|same

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <random>
@@ -639,6 +641,173 @@ TEST(Survey, ForeignOrDamagedCheckpointsAreRefused) {
     std::remove(lPath.c_str());
     ASSERT_EQ(::mkfifo(lPath.c_str(), 0600), 0);
     lExpectRefused(lRange, "a FIFO");
+}
+
+TEST(Survey, WhatTheWriterWritesTheReaderReads) {
+    // A chunk whose steps never meet leaves it in a state each, and each
+    // row has a difference of its own (a list of 40,000 values -1 in one
+    // chunk: 1.28 MB); its checkpoint is read back.
+    // One that no survey of its size could write is not written.
+    test::TTempDir lDir;
+    const std::string lPath = lDir.Path() + "/c";
+    survey::TCheckpoint c;
+    c.Kind = static_cast<uint8_t>(TRange::TKind::List);
+    c.Fingerprint = 12345;
+    c.Size = 40000;
+    c.Chunk = 40000;
+    c.FirstRow = 1;
+    c.LastRow = 39999;
+    survey::TChunkRecord r;
+    r.End = 40000;
+    for (int64_t s = -39999; s <= -1; ++s) r.Exits.emplace_back(s, 1);
+    c.Records.push_back(r);
+    c.RowChunks = 1;
+    for (int64_t i = 1; i <= 39999; ++i) c.Tally.Add(-1, -(i + 1), 0, false, false, (i & 1) != 0, false, 39999 - i);
+    survey::WriteCheckpoint(lPath, c);
+    EXPECT_GT(std::filesystem::file_size(lPath), 1'250'000u);
+    const auto lRead = survey::ReadCheckpoint(lPath, c);
+    ASSERT_TRUE(lRead);
+    EXPECT_EQ(lRead->Records.at(0)->Exits, r.Exits);
+
+    std::remove(lPath.c_str());
+    survey::TCheckpoint lSmall = c;
+    lSmall.Size = lSmall.Chunk = 1000;
+    lSmall.LastRow = 999;
+    try {
+        survey::WriteCheckpoint(lPath, lSmall);
+        ADD_FAILURE() << "written";
+    } catch (const survey::ECheckpoint& e) {
+        EXPECT_EQ(std::string(e.what()), "checkpoint " + lPath + ": too large to keep");
+    }
+    EXPECT_FALSE(std::filesystem::exists(lPath));
+}
+
+TEST(Survey, ForgedCheckpointsAreRefusedByWhatTheyHold) {
+    // A checkpoint edited and written again, its checksum and all: what it
+    // holds must be what a survey could have written, else it is refused
+    // with its name and no summary comes from it.
+    test::TTempDir lDir;
+    const std::string lPath = lDir.Path() + "/c";
+    TRange lRange = WithChunk(CountRange(3000), 500);
+    lRange.Checkpoint = lPath;
+    survey::Survey(lRange, {});
+    const auto lValues = survey::MakeValues(lRange, 1, {}, {});
+    survey::TCheckpoint lExpected;
+    lExpected.Kind = static_cast<uint8_t>(lRange.Kind);
+    lExpected.Fingerprint = lValues->Fingerprint();
+    lExpected.Size = lValues->Size();
+    lExpected.Chunk = 500;
+    const survey::TCheckpoint lGood = *survey::ReadCheckpoint(lPath, lExpected);
+    ASSERT_EQ(lGood.RowChunks, 6u);
+    // The tally with its largest |difference| moved by aBy.
+    const auto lLargestMoved = [](const survey::TTally& aTally, int64_t aBy) {
+        survey::TByteWriter w;
+        aTally.Write(w);
+        int64_t lLargest;
+        std::memcpy(&lLargest, w.Bytes().data() + 8, 8);
+        lLargest += aBy;
+        std::memcpy(w.Bytes().data() + 8, &lLargest, 8);
+        survey::TByteReader r(w.Bytes().data(), w.Bytes().size());
+        return survey::TTally::Read(r);
+    };
+    // Records are only walked again when rows are still to be made.
+    const auto lNoRows = [](survey::TCheckpoint& c) {
+        c.RowChunks = 0;
+        c.Tally = {};
+    };
+    const struct {
+        const char* What;
+        std::function<void(survey::TCheckpoint&)> Edit;
+        const char* Message;
+    } kCases[] = {
+        {"a row tallied twice", [](auto& c) { c.Tally.Add(3, 1, 0, false, false, true, false, 0); },
+         "damaged (the rows tallied)"},
+        {"a chunk's rows claimed without their tally", [](auto& c) { c.RowChunks = 5; }, "damaged (the rows tallied)"},
+        {"rows of another slice", [](auto& c) { c.LastRow = 2700; }, "damaged (the rows tallied)"},
+        {"rows past the values", [](auto& c) { c.LastRow = 3000; }, "damaged (rows)"},
+        {"rows before every chunk's first pass", [](auto& c) { c.Records[4].reset(); }, "damaged (rows)"},
+        {"a largest |difference| no row has", [&](auto& c) { c.Tally = lLargestMoved(c.Tally, 2); },
+         "damaged (the differences)"},
+        {"a walk with more equals than placements",
+         [&](auto& c) {
+             lNoRows(c);
+             c.Records[3]->Transfers[0].second.Equals = 501;
+         },
+         "damaged (a chunk's walks)"},
+        {"index 0 passed above its chunk",
+         [&](auto& c) {
+             lNoRows(c);
+             c.Records[2]->Transfers[0].second.TwoDown = 1;
+         },
+         "damaged (a chunk's walks)"},
+        {"the optimum's bound passed above its chunk",
+         [&](auto& c) {
+             lNoRows(c);
+             c.Records[2]->Transfers[0].second.AtBound = 0;
+         },
+         "damaged (a chunk's walks)"},
+        {"a state beyond any value",
+         [&](auto& c) {
+             lNoRows(c);
+             c.Records[1]->Exits.back().first = int64_t{1} << 62 | 1;
+         },
+         "damaged (a chunk's exits)"},
+        {"a step moved to another exit",
+         [&](auto& c) {
+             lNoRows(c);
+             auto& e = c.Records[3]->Exits;
+             e.front().second -= 1;
+             e.emplace_back(e.back().first + 2, 1);
+         },
+         "damaged (its chunks do not agree)"},
+    };
+    for (const auto& lCase : kCases) {
+        SCOPED_TRACE(lCase.What);
+        survey::TCheckpoint lForged = lGood;
+        lCase.Edit(lForged);
+        survey::WriteCheckpoint(lPath, lForged);
+        try {
+            const TSummary s = survey::Survey(lRange, {});
+            ADD_FAILURE() << "accepted, " << s.Count << " rows";
+        } catch (const survey::ECheckpoint& e) {
+            EXPECT_EQ(std::string(e.what()), "checkpoint " + lPath + ": " + lCase.Message);
+        }
+    }
+}
+
+TEST(Survey, StatusSaysWhenWalksSeldomMeet) {
+    // Walks that never meet (every value -1: each step's states run down
+    // on their own) or seldom do (large irregular values) make the time
+    // grow with the square of the list: the status says so from the join
+    // on. The primes' walks meet.
+    std::mt19937 lRandom(7);
+    std::vector<int32_t> lIrregular(1500);
+    for (auto& v : lIrregular) v = static_cast<int32_t>(lRandom() % 2'000'000'000 + 1);
+    const struct {
+        const char* What;
+        TRange Range;
+        bool Apart;
+    } kCases[] = {
+        {"every value -1", ListRange(std::vector<int32_t>(1500, -1)), true},
+        {"large irregular values", ListRange(lIrregular), true},
+        {"the first primes", CountRange(20000), false},
+    };
+    for (const auto& lCase : kCases) {
+        SCOPED_TRACE(lCase.What);
+        std::vector<survey::TStatus> lStatus;
+        survey::TCallbacks lCallbacks;
+        lCallbacks.Status = [&](const survey::TStatus& aStatus) { lStatus.push_back(aStatus); };
+        survey::Survey(lCase.Range, lCallbacks);
+        ASSERT_FALSE(lStatus.empty());
+        for (const auto& st : lStatus) {
+            if (st.Phase == survey::TStatus::TPhase::Counting || st.Phase == survey::TStatus::TPhase::Steps) {
+                EXPECT_FALSE(st.WalksApart);
+            } else {
+                EXPECT_EQ(st.WalksApart, lCase.Apart);
+            }
+        }
+        EXPECT_EQ(lStatus.back().Phase, survey::TStatus::TPhase::Done);
+    }
 }
 
 TEST(Survey, ProgressCountsFinalRowsAndEndsAtItsTotal) {

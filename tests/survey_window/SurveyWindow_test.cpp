@@ -367,6 +367,8 @@ private Q_SLOTS:
     void rowsNeedNoTemporaryFile();
     void stopThenStartGoesOnFromTheKeptWork();
     void checkpointNamedByTheUserIsTheOneUsed();
+    void cacheFolderThatCannotBeWrittenEndsDoneWithANote();
+    void stopWhoseSaveFailsKeepsTheEarlierWork();
     void failedSurveyEndsTheProgressLine();
     void commandLine_data();
     void commandLine();
@@ -1636,6 +1638,82 @@ void TSurveyWindowTest::checkpointNamedByTheUserIsTheOneUsed() {
     QVERIFY(lRefused.Failed);
     QVERIFY2(QString::fromStdString(lRefused.Error).contains(QStringLiteral("mine.checkpoint")), lRefused.Error.c_str());
     QCOMPARE(std::filesystem::file_size(lDir.File("mine.checkpoint")), 10u);
+}
+
+void TSurveyWindowTest::cacheFolderThatCannotBeWrittenEndsDoneWithANote() {
+    // The cache folder cannot hold a file (a file stands where a folder on
+    // its path should be): the survey runs without a checkpoint, ends
+    // complete, and the outcome says that its work was not kept.
+    TTempDir lDir;
+    lDir.Write("file", "keep");
+    TRangeSpec lSpec;
+    lSpec.Range.Kind = survey::TRange::TKind::Count;
+    lSpec.Range.Count = 2000;
+    TSurveySink lSink(10);
+    TSurveyProgress lProgress;
+    const TSurveyOutcome lOutcome = RunSurvey(LibrarySurvey(), lSpec, lSink, lProgress, {}, lDir.File("file/surveys"));
+    QVERIFY2(!lOutcome.Failed, lOutcome.Error.c_str());
+    QVERIFY(!lOutcome.Summary.Stopped);
+    QCOMPARE(lOutcome.Summary.Count, 1999u);
+    QVERIFY2(QString::fromStdString(lOutcome.NotKept).contains(QStringLiteral("cannot create a temporary file")),
+             lOutcome.NotKept.c_str());
+    QCOMPARE(lDir.Read("file"), std::string("keep"));
+}
+
+void TSurveyWindowTest::stopWhoseSaveFailsKeepsTheEarlierWork() {
+    // A survey stopped in its first pass keeps its work in the cache folder.
+    // Started again, the folder goes away under it once the first pass is
+    // done (a full or lost disk) and Stop comes: the earlier file stays as
+    // it was, the survey is not started over, and the outcome says that the
+    // work was not kept.
+    TTempDir lDir;
+    const std::string lCache = lDir.File("cache");
+    std::filesystem::create_directory(lCache);
+    TRangeSpec lSpec;
+    lSpec.Range.Kind = survey::TRange::TKind::Count;
+    lSpec.Range.Count = 20000;
+    const std::string lFile = CheckpointFileOf(lCache, lSpec.Range);
+    // The survey, stopped once it reaches aPhase, after aBeforeStop.
+    const auto lStoppedIn = [&](survey::TStatus::TPhase aPhase, const std::function<void()>& aBeforeStop) {
+        std::stop_source lStop;
+        uint64_t lRuns = 0;
+        const TSurveyFunction lSurvey = [&](const survey::TRange& aRange, const survey::TCallbacks& aCallbacks,
+                                            std::stop_token aToken) {
+            ++lRuns;
+            survey::TCallbacks lCallbacks = aCallbacks;
+            lCallbacks.Status = [&](const survey::TStatus& aStatus) {
+                aCallbacks.Status(aStatus);
+                if (aStatus.Phase == aPhase && !lStop.stop_requested()) {
+                    aBeforeStop();
+                    lStop.request_stop();
+                }
+            };
+            return survey::Survey(aRange, lCallbacks, aToken);
+        };
+        TSurveySink lSink(10);
+        TSurveyProgress lProgress;
+        const TSurveyOutcome lOutcome = RunSurvey(lSurvey, lSpec, lSink, lProgress, lStop.get_token(), lCache);
+        if (lRuns != 1) qWarning("the survey ran %llu times", static_cast<unsigned long long>(lRuns));
+        return std::make_pair(lOutcome, lRuns);
+    };
+    const auto [lFirst, lFirstRuns] = lStoppedIn(survey::TStatus::TPhase::Steps, [] {});
+    QVERIFY2(!lFirst.Failed, lFirst.Error.c_str());
+    QVERIFY(lFirst.Summary.Stopped);
+    QVERIFY2(lFirst.NotKept.empty(), lFirst.NotKept.c_str());
+    QVERIFY(std::filesystem::is_regular_file(lFile));
+    const std::string lKept = lDir.Read("cache/" + std::filesystem::path(lFile).filename().string());
+
+    const auto [lSecond, lSecondRuns] = lStoppedIn(survey::TStatus::TPhase::Rows, [&] {
+        std::filesystem::rename(lCache, lDir.File("away"));
+        lDir.Write("cache", "");
+    });
+    QVERIFY2(!lSecond.Failed, lSecond.Error.c_str());
+    QVERIFY(lSecond.Summary.Stopped);
+    QCOMPARE(lSecondRuns, uint64_t{1});
+    QVERIFY2(QString::fromStdString(lSecond.NotKept).contains(QString::fromStdString(lFile)), lSecond.NotKept.c_str());
+    std::filesystem::remove(lCache);
+    std::filesystem::rename(lDir.File("away"), lCache);
+    QCOMPARE(lDir.Read("cache/" + std::filesystem::path(lFile).filename().string()), lKept);
 }
 
 void TSurveyWindowTest::failedSurveyEndsTheProgressLine() {
