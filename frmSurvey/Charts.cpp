@@ -106,6 +106,16 @@ std::vector<TBucket> Grouped(const TChartData& aData, size_t aMost) {
     return lGroups;
 }
 
+// The colour of the walks of a decade of counts: light blue for a few, dark
+// red for the most, through yellow.
+QColor DecadeColour(size_t aDecade) {
+    static const QColor kRamp[] = {QColor(120, 170, 230), QColor(60, 150, 140), QColor(150, 190, 60),
+                                   QColor(240, 190, 40),  QColor(235, 120, 40), QColor(200, 40, 40),
+                                   QColor(120, 20, 60)};
+    constexpr size_t kSteps = std::size(kRamp);
+    return kRamp[std::min(aDecade * kSteps / 13, kSteps - 1)];
+}
+
 // The label of a bin of the sibling shares.
 QString ShareBinLabel(int aBin) {
     if (aBin == 0) return Captions::ShareZero();
@@ -179,6 +189,34 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
     fCharts[kOptimumChart] = lChart;
     fY[kOptimumChart] = new TNumberAxis(Captions::AxisShare());
 
+    lChart = NewChart(Captions::TitleEqualsRatio());
+    fRatioMean = NewLine(lChart, "ratioMean", Captions::SeriesMean(), QColor(40, 40, 40));
+    fRatioHalf = NewLine(lChart, "ratioHalf", Captions::SeriesHalf(), QColor(110, 110, 110), Qt::DashLine);
+    fRatioFit = NewLine(lChart, "ratioFit", Captions::SeriesRatioNoFit(), QColor(20, 150, 60), Qt::DashLine);
+    fCharts[kEqualsRatioChart] = lChart;
+    fY[kEqualsRatioChart] = new TNumberAxis(Captions::AxisEqualsRatio());
+
+    lChart = NewChart(Captions::TitleQuarter());
+    fQuarterShare = NewLine(lChart, "quarterShare", Captions::SeriesQuarterShare(), QColor(60, 120, 200));
+    fTwoOverLog = NewLine(lChart, "twoOverLog", Captions::SeriesTwoOverLog(), QColor(110, 110, 110), Qt::DashLine);
+    fCharts[kQuarterChart] = lChart;
+    fY[kQuarterChart] = new TNumberAxis(Captions::AxisQuarter());
+
+    lChart = NewChart(Captions::TitleStreams());
+    fStreamZero = NewLine(lChart, "streamsZero", Captions::SeriesLevel(), QColor(150, 150, 150), Qt::DotLine);
+    fStreamTwo = NewLine(lChart, "streamsTwo", Captions::SeriesLevel(), QColor(150, 150, 150), Qt::DotLine);
+    for (size_t d = 0; d < kStreamDecades; ++d) {
+        const QString lName = QStringLiteral("streamsDecade%1").arg(d);
+        fStreamDecades[d] = NewPoints(lChart, lName.toLatin1().constData(),
+                                      Captions::SeriesWalks(PowerOfTen(static_cast<int>(d)),
+                                                            PowerOfTen(static_cast<int>(d) + 1)),
+                                      DecadeColour(d));
+        fStreamDecades[d]->setMarkerSize(4);
+        fStreamDecades[d]->setBorderColor(Qt::transparent);
+    }
+    fCharts[kStreamsChart] = lChart;
+    fY[kStreamsChart] = new TNumberAxis(Captions::AxisState(), true);
+
     for (size_t i = 0; i < kQtCharts; ++i) {
         const bool lBars = i == kDifferencesChart || i == kSharesChart;
         QAbstractAxis* lX = i == kDifferencesChart ? static_cast<QAbstractAxis*>(fSplitAxis)
@@ -191,6 +229,11 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
         fViews[i] = lView;
     }
     for (const size_t i : {kDifferencesChart, kSiblingsChart, kSharesChart, kOptimumChart}) fY[i]->setRange(0, 1);
+    // The normalised equals: always against log p, where the law's drift
+    // would show.
+    fX[kEqualsRatioChart]->SetScale(TNumberAxis::TScale::Log10);
+    fX[kEqualsRatioChart]->setTitleText(Captions::AxisLogPrime());
+    fX[kStreamsChart]->setTitleText(Captions::AxisIndex());
     fPattern = new TPatternView(aParent);
     fPattern->setObjectName(QString::fromLatin1(kChartKeys[kPatternChart]));
     fViews[kPatternChart] = fPattern;
@@ -210,7 +253,7 @@ void TSurveyCharts::SetXAxis(TXAxis aAxis) {
     if (aAxis == fXAxis) return;
     fXAxis = aAxis;
     for (size_t i = 0; i < kQtCharts; ++i) {
-        if (!fX[i]) continue;
+        if (!fX[i] || i == kEqualsRatioChart || i == kStreamsChart) continue;
         ChartView(i)->ResetZoom();
         fX[i]->SetScale(aAxis == TXAxis::LogPrime ? TNumberAxis::TScale::Log10 : TNumberAxis::TScale::Linear);
     }
@@ -256,10 +299,13 @@ void TSurveyCharts::Update(const TChartData& aData, std::optional<size_t> aOnly)
     if (!aOnly || *aOnly == kSiblingsChart) UpdateSiblings();
     if (!aOnly || *aOnly == kSharesChart) UpdateShares();
     if (!aOnly || *aOnly == kOptimumChart) UpdateOptimum();
+    if (!aOnly || *aOnly == kEqualsRatioChart) UpdateEqualsRatio();
+    if (!aOnly || *aOnly == kQuarterChart) UpdateQuarter();
+    if (!aOnly || *aOnly == kStreamsChart) UpdateStreams();
 }
 
 uint64_t TSurveyCharts::RowsPerPoint(size_t aChart) const {
-    if (aChart == kDifferencesChart || aChart == kSharesChart || aChart >= kQtCharts) return 0;
+    if (aChart == kDifferencesChart || aChart == kSharesChart || aChart == kStreamsChart || aChart >= kQtCharts) return 0;
     return fData.RowsPerBucket() * GroupOf(fData, kMaxPoints);
 }
 
@@ -415,6 +461,129 @@ void TSurveyCharts::UpdateOptimum() {
     }
     fMisses->replace(lShare);
     SetReference(fMissQuarter, 0.25);
+}
+
+void TSurveyCharts::UpdateEqualsRatio() {
+    QList<QPointF> lMean, lFit;
+    double lLow = 0, lHigh = 0;
+    double a = 0, b = 0;
+    const bool lFirst = fData.FirstPrimes();
+    const bool lFitted = lFirst && fData.RatioFit(a, b);
+    if (lFirst) {
+        for (const TBucket& g : Grouped(fData, kMaxPoints)) {
+            if (g.Normalised == 0) continue;
+            const double lPrime = static_cast<double>(g.LastPrime);
+            const double lX = std::log10(lPrime);
+            const double lValue = g.RatioSum / static_cast<double>(g.Normalised);
+            lMean.append(QPointF(lX, lValue));
+            if (lFitted) lFit.append(QPointF(lX, a + b / std::log(lPrime)));
+            lLow = lMean.size() == 1 ? lValue : std::min(lLow, lValue);
+            lHigh = std::max(lHigh, lValue);
+        }
+    }
+    SetTitle(fCharts[kEqualsRatioChart], lFirst || fData.Rows() == 0 ? Captions::TitleEqualsRatio()
+                                                                     : Captions::TitleEqualsRatioNeedsFirst());
+    QList<QPointF> lHalf;
+    if (!lMean.isEmpty()) lHalf << QPointF(lMean.front().x(), 0.5) << QPointF(lMean.back().x(), 0.5);
+    if (!fCharts[kEqualsRatioChart]->isZoomed()) {
+        if (lMean.isEmpty()) {
+            fX[kEqualsRatioChart]->SetRangeIfChanged(0, 1);
+            fY[kEqualsRatioChart]->SetRangeIfChanged(0, 1);
+        } else {
+            const double lLeft = std::log10(static_cast<double>(fData.Buckets().front().FirstPrime));
+            fX[kEqualsRatioChart]->SetRangeIfChanged(lLeft, std::max(lMean.back().x(), lLeft + 0.1));
+            fY[kEqualsRatioChart]->SetRangeIfChanged(std::min(0.0, lLow), std::max(0.75, lHigh * 1.1));
+        }
+    }
+    fRatioMean->replace(lMean);
+    fRatioFit->replace(lFit);
+    if (fRatioHalf->points() != lHalf) fRatioHalf->replace(lHalf);
+    const QString lName =
+        lFitted ? Captions::SeriesRatioFit(Decimal(a, 4), Decimal(b, 4)) : Captions::SeriesRatioNoFit();
+    if (fRatioFit->name() != lName) fRatioFit->setName(lName);
+}
+
+void TSurveyCharts::UpdateQuarter() {
+    QList<QPointF> lShare, lReference;
+    double lLow = 0, lHigh = 0;  // the smallest and largest value above 0
+    for (const TBucket& g : Grouped(fData, kMaxPoints)) {
+        if (g.Shared == 0) continue;
+        const double lX = X(g, true);
+        const double lRows = static_cast<double>(g.Shared);
+        lShare.append(QPointF(lX, static_cast<double>(g.Quarter) / lRows));
+        lReference.append(QPointF(lX, g.TwoOverLogSum / lRows));
+        for (const double v : {lShare.back().y(), lReference.back().y()}) {
+            if (!(v > 0)) continue;
+            lLow = lLow == 0 ? v : std::min(lLow, v);
+            lHigh = std::max(lHigh, v);
+        }
+    }
+    // A logarithmic y where the values span more than a decade; the zeros
+    // are then left out.
+    const bool lLog = lLow > 0 && lHigh / lLow > 10;
+    TNumberAxis* lY = fY[kQuarterChart];
+    const auto lScale = lLog ? TNumberAxis::TScale::Log10 : TNumberAxis::TScale::Linear;
+    if (lY->Scale() != lScale) {
+        ChartView(kQuarterChart)->ResetZoom();
+        lY->SetScale(lScale);
+        lY->setTitleText(lLog ? Captions::AxisQuarterLog() : Captions::AxisQuarter());
+    }
+    if (lLog) {
+        for (QList<QPointF>* lLine : {&lShare, &lReference}) {
+            QList<QPointF> lKept;
+            for (const QPointF& q : *lLine) {
+                if (q.y() > 0) lKept.append(QPointF(q.x(), std::log10(q.y())));
+            }
+            *lLine = lKept;
+        }
+    }
+    SetXRange(kQuarterChart);
+    if (!fCharts[kQuarterChart]->isZoomed()) {
+        if (lLog) lY->SetRangeIfChanged(std::floor(std::log10(lLow)), std::ceil(std::log10(lHigh)));
+        else lY->SetRangeIfChanged(0, std::clamp(lHigh * 1.1, 0.3, 1.5));
+    }
+    SetTitle(fCharts[kQuarterChart],
+             fData.Rows() > 0 && fData.SiblingsThrough() == 0 ? Captions::SharesNeedEnd() : Captions::TitleQuarter());
+    fQuarterShare->replace(lShare);
+    fTwoOverLog->replace(lReference);
+}
+
+void TSurveyCharts::UpdateStreams() {
+    const std::vector<TStreamPoint>& lStreams = fData.Streams();
+    std::array<QList<QPointF>, kStreamDecades> lPoints;
+    int64_t lLow = 0, lHigh = 2;
+    for (const TStreamPoint& q : lStreams) {
+        lPoints[StreamDecade(q.Count)].append(QPointF(static_cast<double>(q.Index), static_cast<double>(q.State)));
+        // The range holds the states near the level, where siblings are
+        // made; the streams that stand near ±p before p lie outside it.
+        if (q.State < 0 ? -q.State < q.Prime / 2 : q.State < q.Prime / 2) {
+            lLow = std::min(lLow, q.State);
+            lHigh = std::max(lHigh, q.State);
+        }
+    }
+    QChart* lChart = fCharts[kStreamsChart];
+    for (size_t d = 0; d < kStreamDecades; ++d) {
+        fStreamDecades[d]->replace(lPoints[d]);
+        // The legend names only the decades drawn.
+        for (QLegendMarker* lMarker : lChart->legend()->markers(fStreamDecades[d])) {
+            lMarker->setVisible(!lPoints[d].isEmpty());
+        }
+    }
+    for (QLegendMarker* lMarker : lChart->legend()->markers(fStreamTwo)) lMarker->setVisible(false);
+    const double lLeft = lStreams.empty() ? 0 : static_cast<double>(lStreams.front().Index);
+    const double lRight = lStreams.empty() ? 1 : std::max(lLeft + 1, static_cast<double>(lStreams.back().Index));
+    QList<QPointF> lZero, lTwo;
+    if (!lStreams.empty()) {
+        lZero << QPointF(lLeft, 0) << QPointF(lRight, 0);
+        lTwo << QPointF(lLeft, 2) << QPointF(lRight, 2);
+    }
+    if (fStreamZero->points() != lZero) fStreamZero->replace(lZero);
+    if (fStreamTwo->points() != lTwo) fStreamTwo->replace(lTwo);
+    SetTitle(lChart, lStreams.empty() && fData.Rows() > 0 ? Captions::TitleStreamsNone() : Captions::TitleStreams());
+    if (!lChart->isZoomed()) {
+        fX[kStreamsChart]->SetRangeIfChanged(lLeft, lRight);
+        fY[kStreamsChart]->SetRangeIfChanged(static_cast<double>(lLow) - 1, static_cast<double>(lHigh) + 1);
+    }
 }
 
 void TSurveyCharts::SetPattern(std::shared_ptr<const TPatternPicture> aPicture) {
