@@ -131,7 +131,6 @@ public:
     }
     static QString TitleStreamsNone() { return tr("Streams: drawn once a survey has ended complete"); }
     static QString AxisState() { return tr("State (upper minus lower pan; the streams near ±p lie outside)"); }
-    static QString AxisSampledIndex(const QString& aEvery) { return tr("Index (every %1th)").arg(aEvery); }
     static QString SeriesWalks(const QString& aLow, const QString& aHigh) { return tr("%1 … %2 walks").arg(aLow, aHigh); }
     static QString SeriesLevel() { return tr("0 and 2"); }
     static QString SharesNeedEnd() { return tr("The shares are drawn once the survey's end of siblings is known"); }

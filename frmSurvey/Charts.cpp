@@ -106,14 +106,20 @@ std::vector<TBucket> Grouped(const TChartData& aData, size_t aMost) {
     return lGroups;
 }
 
-// The colour of the walks of a decade of counts: light blue for a few, dark
-// red for the most, through yellow.
-QColor DecadeColour(size_t aDecade) {
-    static const QColor kRamp[] = {QColor(120, 170, 230), QColor(60, 150, 140), QColor(150, 190, 60),
-                                   QColor(240, 190, 40),  QColor(235, 120, 40), QColor(200, 40, 40),
-                                   QColor(120, 20, 60)};
-    constexpr size_t kSteps = std::size(kRamp);
-    return kRamp[std::min(aDecade * kSteps / 13, kSteps - 1)];
+// The colour of a place from 0 (the fewest walks: light blue) to 1 (the
+// most: dark red), through green and yellow.
+QColor DecadeColour(double aPlace) {
+    static const QColor kRamp[] = {QColor(150, 190, 235), QColor(60, 150, 140), QColor(150, 190, 60),
+                                   QColor(240, 180, 40),  QColor(220, 90, 40),  QColor(130, 20, 50)};
+    constexpr size_t kLast = std::size(kRamp) - 1;
+    const double lAt = std::clamp(aPlace, 0.0, 1.0) * static_cast<double>(kLast);
+    const auto lLow = static_cast<size_t>(lAt);
+    if (lLow >= kLast) return kRamp[kLast];
+    const double t = lAt - static_cast<double>(lLow);
+    const QColor &a = kRamp[lLow], &b = kRamp[lLow + 1];
+    return QColor::fromRgbF(static_cast<float>(a.redF() + t * (b.redF() - a.redF())),
+                            static_cast<float>(a.greenF() + t * (b.greenF() - a.greenF())),
+                            static_cast<float>(a.blueF() + t * (b.blueF() - a.blueF())));
 }
 
 // The label of a bin of the sibling shares.
@@ -210,9 +216,7 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
         fStreamDecades[d] = NewPoints(lChart, lName.toLatin1().constData(),
                                       Captions::SeriesWalks(PowerOfTen(static_cast<int>(d)),
                                                             PowerOfTen(static_cast<int>(d) + 1)),
-                                      DecadeColour(d));
-        fStreamDecades[d]->setMarkerSize(4);
-        fStreamDecades[d]->setBorderColor(Qt::transparent);
+                                      DecadeColour(static_cast<double>(d) / (kStreamDecades - 1)));
     }
     fCharts[kStreamsChart] = lChart;
     fY[kStreamsChart] = new TNumberAxis(Captions::AxisState(), true);
@@ -562,7 +566,22 @@ void TSurveyCharts::UpdateStreams() {
         }
     }
     QChart* lChart = fCharts[kStreamsChart];
+    // The colours spread over the decades drawn, light for the fewest
+    // walks, dark for the most; the larger counts drawn larger, on top.
+    size_t lFewest = kStreamDecades, lMost = 0;
     for (size_t d = 0; d < kStreamDecades; ++d) {
+        if (lPoints[d].isEmpty()) continue;
+        lFewest = std::min(lFewest, d);
+        lMost = std::max(lMost, d);
+    }
+    for (size_t d = 0; d < kStreamDecades; ++d) {
+        const double lPlace = lMost > lFewest && d >= lFewest ? static_cast<double>(d - lFewest) / static_cast<double>(lMost - lFewest) : 1.0;
+        const QColor lColour = DecadeColour(lPlace);
+        if (fStreamDecades[d]->color() != lColour) {
+            fStreamDecades[d]->setColor(lColour);
+            fStreamDecades[d]->setBorderColor(lColour);
+        }
+        fStreamDecades[d]->setMarkerSize(3 + 3 * lPlace);
         fStreamDecades[d]->replace(lPoints[d]);
         // The legend names only the decades drawn.
         for (QLegendMarker* lMarker : lChart->legend()->markers(fStreamDecades[d])) {

@@ -1507,9 +1507,11 @@ void TSurveyWindowTest::headlessExportInBothLanguages_data() {
     QTest::addColumn<QStringList>("texts");  // some of the texts its SVG files hold
     QTest::newRow("Polish, the default size")
         << false << kDefaultExportSize
-        << QStringList{"Udział", "Równowagi", "Liczba pierwsza", "pierwsze 3" + kNbsp + "000 liczb pierwszych", "średnia"};
+        << QStringList{"Udział", "Równowagi", "Liczba pierwsza", "pierwsze 3" + kNbsp + "000 liczb pierwszych", "średnia",
+                       "Strumienie", "losowy model przerw", "2/ln p"};
     QTest::newRow("English, 800×500") << true << QSize(800, 500)
-                                      << QStringList{"Share", "Equals", "Prime", "the first 3,000 primes", "mean"};
+                                      << QStringList{"Share", "Equals", "Prime", "the first 3,000 primes", "mean",
+                                                     "Streams", "random model of the gaps", "2/ln p"};
 }
 
 void TSurveyWindowTest::headlessExportInBothLanguages() {
