@@ -494,9 +494,14 @@ void TSurveyCharts::UpdateEqualsRatio() {
             fX[kEqualsRatioChart]->SetRangeIfChanged(0, 1);
             fY[kEqualsRatioChart]->SetRangeIfChanged(0, 1);
         } else {
-            const double lLeft = std::log10(static_cast<double>(fData.Buckets().front().FirstPrime));
+            // From the first point drawn (a group's last prime), on a y
+            // range close enough around ½ that a drift shows.
+            const double lLeft = lMean.size() > 1 ? lMean.front().x()
+                                                  : std::log10(static_cast<double>(fData.Buckets().front().FirstPrime));
             fX[kEqualsRatioChart]->SetRangeIfChanged(lLeft, std::max(lMean.back().x(), lLeft + 0.1));
-            fY[kEqualsRatioChart]->SetRangeIfChanged(std::min(0.0, lLow), std::max(0.75, lHigh * 1.1));
+            const double lBottom = std::min(lLow, 0.5), lTop = std::max(lHigh, 0.5);
+            const double lPad = std::max(0.02, (lTop - lBottom) * 0.1);
+            fY[kEqualsRatioChart]->SetRangeIfChanged(lBottom - lPad, lTop + lPad);
         }
     }
     fRatioMean->replace(lMean);
