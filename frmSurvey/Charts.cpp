@@ -515,12 +515,17 @@ void TSurveyCharts::UpdateEqualsRatio() {
 void TSurveyCharts::UpdateQuarter() {
     QList<QPointF> lShare, lReference;
     double lLow = 0, lHigh = 0;  // the smallest and largest value above 0
-    for (const TBucket& g : Grouped(fData, kMaxPoints)) {
+    const std::vector<TBucket> lGroups = Grouped(fData, kMaxPoints);
+    for (size_t k = 0; k < lGroups.size(); ++k) {
+        const TBucket& g = lGroups[k];
         if (g.Shared == 0) continue;
         const double lX = X(g, true);
         const double lRows = static_cast<double>(g.Shared);
         lShare.append(QPointF(lX, static_cast<double>(g.Quarter) / lRows));
         lReference.append(QPointF(lX, g.TwoOverLogSum / lRows));
+        // The last group's primes have few later ones, their shares are
+        // coarse: the scale is chosen by the others.
+        if (k + 1 == lGroups.size() && k > 0) continue;
         for (const double v : {lShare.back().y(), lReference.back().y()}) {
             if (!(v > 0)) continue;
             lLow = lLow == 0 ? v : std::min(lLow, v);
@@ -548,7 +553,11 @@ void TSurveyCharts::UpdateQuarter() {
     }
     SetXRange(kQuarterChart);
     if (!fCharts[kQuarterChart]->isZoomed()) {
-        if (lLog) lY->SetRangeIfChanged(std::floor(std::log10(lLow)), std::ceil(std::log10(lHigh)));
+        if (lLog) {
+            double lBottom = lLow;
+            for (const QPointF& q : lShare) lBottom = std::min(lBottom, std::pow(10.0, q.y()));
+            lY->SetRangeIfChanged(std::floor(std::log10(lBottom)), std::ceil(std::log10(lHigh)));
+        }
         else lY->SetRangeIfChanged(0, std::clamp(lHigh * 1.1, 0.3, 1.5));
     }
     SetTitle(fCharts[kQuarterChart],

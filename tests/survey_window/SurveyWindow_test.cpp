@@ -680,6 +680,17 @@ void TSurveyWindowTest::lawsNeedTheFirstPrimes() {
     for (QAbstractSeries* s : lCharts.Chart(kQuarterChart)->series()) {
         for (const QPointF& q : static_cast<QXYSeries*>(s)->points()) QVERIFY(q.y() <= 0.5);  // log10 of a share
     }
+    // Only the last group, whose primes have few later ones, far below the
+    // rest: the scale stays linear.
+    TChartData lEdge(4);
+    lEdge.SetSiblingsThrough(4001);
+    for (uint64_t i = 1; i <= 4000; ++i) {
+        const uint64_t lLater = 4001 - i;
+        const bool lNear = i <= 3000 ? i % 4 == 0 : i == 3001;
+        lEdge.Add(MakeRow(i, 1000 + 2 * int64_t(i) + 1, 1, 0, lNear ? lLater / 4 : 0));
+    }
+    lCharts.Update(lEdge);
+    QCOMPARE(lY->Scale(), TNumberAxis::TScale::Linear);
 }
 
 void TSurveyWindowTest::splitTableTakesTheSummary() {
