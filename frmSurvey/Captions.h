@@ -39,6 +39,9 @@ public:
     static QString TabSiblings() { return tr("Siblings"); }
     static QString TabSiblingShares() { return tr("Sibling shares"); }
     static QString TabOptimum() { return tr("Optimum"); }
+    static QString TabEqualsRatio() { return tr("Equals / Σ 1/ln q"); }
+    static QString TabQuarter() { return tr("Shares near ¼"); }
+    static QString TabStreams() { return tr("Streams"); }
     static QString TabPattern() { return tr("Pattern"); }
     static QString TabRows() { return tr("Rows"); }
 
@@ -106,6 +109,30 @@ public:
     static QString SeriesPrimes() { return tr("primes"); }
     static QString SeriesDifference(const QString& aValue) { return tr("difference %1").arg(aValue); }
     static QString ShareZero() { return tr("0"); }
+    static QString TitleEqualsRatio() { return tr("Equals count over Σ_{q≤p} 1/ln q, per group of primes"); }
+    static QString TitleEqualsRatioNeedsFirst() {
+        return tr("Equals over Σ_{q≤p} 1/ln q: drawn only for the first primes from index 1 on");
+    }
+    static QString AxisEqualsRatio() { return tr("E / Σ_{q≤p} 1/ln q"); }
+    static QString SeriesHalf() { return tr("½ (random model of the gaps)"); }
+    static QString SeriesRatioFit(const QString& a, const QString& b) {
+        return tr("a + b/ln p, a = %1, b = %2 (least squares)").arg(a, b);
+    }
+    static QString SeriesRatioNoFit() { return tr("a + b/ln p: too few primes to fit"); }
+    static QString TitleQuarter() {
+        return tr("Share of the primes with about ¼ of the later primes as siblings, per group of primes");
+    }
+    static QString AxisQuarter() { return tr("Share of the primes (sibling share 2^-2.5 … 2^-1.5)"); }
+    static QString AxisQuarterLog() { return tr("Share of the primes (sibling share 2^-2.5 … 2^-1.5), log scale"); }
+    static QString SeriesQuarterShare() { return tr("sibling share near ¼"); }
+    static QString SeriesTwoOverLog() { return tr("2/ln p"); }
+    static QString TitleStreams() {
+        return tr("Streams: the states of the later walks just before each sampled index (colour: walks)");
+    }
+    static QString TitleStreamsNone() { return tr("Streams: drawn once a survey has ended complete"); }
+    static QString AxisState() { return tr("State (upper minus lower pan; the streams near ±p lie outside)"); }
+    static QString SeriesWalks(const QString& aLow, const QString& aHigh) { return tr("%1 … %2 walks").arg(aLow, aHigh); }
+    static QString SeriesLevel() { return tr("0 and 2"); }
     static QString SharesNeedEnd() { return tr("The shares are drawn once the survey's end of siblings is known"); }
 
     // A caption under an exported chart: the range, the primes per group of

@@ -73,6 +73,8 @@ void TBucket::Add(const survey::TRow& aRow, double aScale, bool aShared, double 
         ++Shared;
         ShareSum += aShare;
         ShareMax = std::max(ShareMax, aShare);
+        if (ShareBin(aShare) == kQuarterBin) ++Quarter;
+        if (aRow.Prime > 1) TwoOverLogSum += 2 / std::log(static_cast<double>(aRow.Prime));
     }
     if (aRow.Optimum != survey::kNoOptimum) {
         ++WithOptimum;
@@ -80,6 +82,14 @@ void TBucket::Add(const survey::TRow& aRow, double aScale, bool aShared, double 
                                                   : static_cast<uint64_t>(aRow.Difference);
         if (lGap > static_cast<uint64_t>(aRow.Optimum)) ++Misses;
     }
+}
+
+void TBucket::AddRatio(double aRatio) {
+    if (Normalised == 0) RatioMin = RatioMax = aRatio;
+    ++Normalised;
+    RatioSum += aRatio;
+    RatioMin = std::min(RatioMin, aRatio);
+    RatioMax = std::max(RatioMax, aRatio);
 }
 
 void TBucket::Merge(const TBucket& aNext) {
@@ -100,6 +110,14 @@ void TBucket::Merge(const TBucket& aNext) {
     ShareMax = std::max(ShareMax, aNext.ShareMax);
     WithOptimum += aNext.WithOptimum;
     Misses += aNext.Misses;
+    Quarter += aNext.Quarter;
+    TwoOverLogSum += aNext.TwoOverLogSum;
+    if (aNext.Normalised > 0) {
+        RatioMin = Normalised == 0 ? aNext.RatioMin : std::min(RatioMin, aNext.RatioMin);
+        RatioMax = Normalised == 0 ? aNext.RatioMax : std::max(RatioMax, aNext.RatioMax);
+        Normalised += aNext.Normalised;
+        RatioSum += aNext.RatioSum;
+    }
 }
 
 TChartData::TChartData(size_t aMaxBuckets) : fMaxBuckets(aMaxBuckets) {
@@ -123,9 +141,19 @@ TSplitCounts TChartData::Split() const {
     return lSplit;
 }
 
+bool TChartData::RatioFit(double& a, double& b) const noexcept {
+    const double lDenominator = fN * fSxx - fSx * fSx;
+    if (!FirstPrimes() || fN < 2 || !(lDenominator > 1e-12 * fN * fSxx)) return false;
+    b = (fN * fSxy - fSx * fSy) / lDenominator;
+    a = (fSy - b * fSx) / fN;
+    return true;
+}
+
 void TChartData::Add(const survey::TRow& aRow) {
     if (fRows > 0 ? aRow.Prime <= fLastPrime : aRow.Prime <= 0) fAscending = false;
+    if (aRow.Optimum == survey::kNoOptimum || aRow.Index != fLastIndex + 1 || aRow.Prime < 3) fFirstPrimes = false;
     fLastPrime = aRow.Prime;
+    fLastIndex = aRow.Index;
     ++fRows;
     const auto lGroup = static_cast<size_t>(SplitGroup(aRow));
     if (aRow.Difference >= -kNearest && aRow.Difference <= kNearest) {
@@ -155,6 +183,63 @@ void TChartData::Add(const survey::TRow& aRow) {
         fBuckets.emplace_back();
     }
     fBuckets.back().Add(aRow, lScale, lShared, lShare);
+    if (fFirstPrimes) {
+        // Index 0's value, 2, is placed by every walk: 1/ln 2 starts the sum.
+        const double lInverseLog = 1 / std::log(static_cast<double>(aRow.Prime));
+        if (fInverseLogSum == 0) fInverseLogSum = 1 / std::log(2.0);
+        fInverseLogSum += lInverseLog;
+        const double lRatio = static_cast<double>(aRow.Equals) / fInverseLogSum;
+        fBuckets.back().AddRatio(lRatio);
+        fN += 1;
+        fSx += lInverseLog;
+        fSy += lRatio;
+        fSxx += lInverseLog * lInverseLog;
+        fSxy += lInverseLog * lRatio;
+    }
+}
+
+size_t StreamDecade(uint64_t aCount) noexcept {
+    size_t lDecade = 0;
+    for (uint64_t lBound = 10; aCount >= lBound && lDecade + 1 < kStreamDecades; lBound *= 10) {
+        ++lDecade;
+        if (lBound > UINT64_MAX / 10) break;
+    }
+    return lDecade;
+}
+
+std::vector<TStreamPoint> SampleStreams(const survey::TRowSource& aSource, uint64_t aLast, std::stop_token aStop,
+                                        uint64_t aSamples, size_t aMostStates) {
+    aLast = std::min(aLast, aSource.Last());
+    if (aLast == 0 || aSamples == 0 || aMostStates == 0) return {};
+    const uint64_t lEvery = std::max<uint64_t>(1, aLast / aSamples + (aLast % aSamples != 0 ? 1 : 0));
+    std::vector<TStreamPoint> lPoints, lIndex;
+    // One index's states, cut to the aMostStates that hold the most walks.
+    const auto lFlush = [&] {
+        if (lIndex.size() > aMostStates) {
+            std::nth_element(lIndex.begin(), lIndex.begin() + static_cast<std::ptrdiff_t>(aMostStates), lIndex.end(),
+                             [](const TStreamPoint& x, const TStreamPoint& y) { return x.Count > y.Count; });
+            lIndex.resize(aMostStates);
+            std::sort(lIndex.begin(), lIndex.end(),
+                      [](const TStreamPoint& x, const TStreamPoint& y) { return x.State < y.State; });
+        }
+        lPoints.insert(lPoints.end(), lIndex.begin(), lIndex.end());
+        lIndex.clear();
+    };
+    bool lDone = false;
+    try {
+        lDone = aSource.Streams(
+            1, aLast, lEvery,
+            [&](uint64_t aIndex, int64_t aPrime, int64_t aState, uint64_t aCount) {
+                if (!lIndex.empty() && lIndex.back().Index != aIndex) lFlush();
+                lIndex.push_back({aIndex, aPrime, aState, aCount});
+            },
+            aStop);
+    } catch (const std::logic_error&) {
+        return {};  // a source that keeps no walks
+    }
+    if (!lDone) return {};
+    lFlush();
+    return lPoints;
 }
 
 }  // namespace quillomar::surveywin

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,30 @@ inline constexpr int kShareBins = 42;
 int ShareBin(double aShare) noexcept;
 // The x the equals are fitted against: p / ln²p, for p ≥ 2 (0 below).
 double EqualsScale(int64_t aPrime) noexcept;
+// The bin of the shares near ¼ (from 2^-2.5 up to 2^-1.5).
+inline constexpr int kQuarterBin = 3;
+
+// One state of the streams: the walks of the indexes after Index that stand
+// in State just before the value of Index is placed.
+struct TStreamPoint {
+    uint64_t Index = 0;
+    int64_t Prime = 0;
+    int64_t State = 0;
+    uint64_t Count = 0;
+    bool operator==(const TStreamPoint&) const = default;
+};
+// The streams sampled at about aSamples indexes evenly spread over 1 …
+// aLast (every ceil(aLast / aSamples)-th from 1), at most aMostStates states
+// per index (those holding the most walks), in ascending order of index
+// and state. Empty when a stop came or the source keeps no walks.
+// The streams chart colours a state by the decade of its count of walks:
+// 0 for 1 … 9, 1 for 10 … 99, ...
+inline constexpr size_t kStreamDecades = 20;
+size_t StreamDecade(uint64_t aCount) noexcept;
+inline constexpr uint64_t kStreamSamples = 400;
+inline constexpr size_t kStreamStates = 64;
+std::vector<TStreamPoint> SampleStreams(const survey::TRowSource& aSource, uint64_t aLast, std::stop_token aStop,
+                                        uint64_t aSamples = kStreamSamples, size_t aMostStates = kStreamStates);
 
 struct TBucket {
     uint64_t Rows = 0;
@@ -46,12 +71,20 @@ struct TBucket {
     double ShareSum = 0, ShareMax = 0;
     uint64_t WithOptimum = 0; // rows that have an optimum
     uint64_t Misses = 0;      // of those, rows whose |difference| exceeds it
+    uint64_t Quarter = 0;     // shared rows whose share is near ¼ (kQuarterBin)
+    double TwoOverLogSum = 0; // Σ 2/ln p over the shared rows
+    uint64_t Normalised = 0;  // rows with a normalised equals ratio
+    double RatioSum = 0;      // Σ E / Σ_{q≤p} 1/ln q over them
+    double RatioMin = 0, RatioMax = 0;
 
     void Add(const survey::TRow& aRow, uint64_t aThrough);
     // The same with what the row's caller has computed already: aScale is
     // EqualsScale(aRow.Prime); aShared whether the row has a sibling share,
     // aShare that share.
     void Add(const survey::TRow& aRow, double aScale, bool aShared, double aShare);
+    // The normalised equals ratio of the row just added (rows of the first
+    // primes only).
+    void AddRatio(double aRatio);
     void Merge(const TBucket& aNext);
 };
 
@@ -78,6 +111,16 @@ public:
     uint64_t SharedRows() const noexcept { return fShared; }
     // C of the least-squares fit equals ≈ C·p/ln²p; 0 without rows.
     double FitConstant() const noexcept { return fFitDenominator > 0 ? fFitNumerator / fFitDenominator : 0; }
+    // The rows are those of the first primes from index 1 on (each has an
+    // optimum, the indexes run 1, 2, ...): only then is E / Σ_{q≤p} 1/ln q
+    // the equals of p over the sum up to p.
+    bool FirstPrimes() const noexcept { return fRows > 0 && fFirstPrimes; }
+    // a and b of the least-squares fit ratio ≈ a + b/ln p over the rows of
+    // the first primes; false with fewer than two distinct primes.
+    bool RatioFit(double& a, double& b) const noexcept;
+    // The streams (SampleStreams); empty until they are given.
+    void SetStreams(std::vector<TStreamPoint> aPoints) { fStreams = std::move(aPoints); }
+    const std::vector<TStreamPoint>& Streams() const noexcept { return fStreams; }
 
 private:
     size_t fMaxBuckets;
@@ -94,6 +137,12 @@ private:
     std::array<uint64_t, kShareBins> fShareBins{};
     uint64_t fShared = 0;
     double fFitNumerator = 0, fFitDenominator = 0;
+    bool fFirstPrimes = true;
+    uint64_t fLastIndex = 0;
+    double fInverseLogSum = 0;  // Σ_{q≤p} 1/ln q up to the last row's p
+    // The sums of the least-squares fit ratio ≈ a + b·x, x = 1/ln p.
+    double fN = 0, fSx = 0, fSy = 0, fSxx = 0, fSxy = 0;
+    std::vector<TStreamPoint> fStreams;
 };
 
 }  // namespace quillomar::surveywin

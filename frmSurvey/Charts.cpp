@@ -106,6 +106,22 @@ std::vector<TBucket> Grouped(const TChartData& aData, size_t aMost) {
     return lGroups;
 }
 
+// The colour of a place from 0 (the fewest walks: light blue) to 1 (the
+// most: dark red), through green and yellow.
+QColor DecadeColour(double aPlace) {
+    static const QColor kRamp[] = {QColor(150, 190, 235), QColor(60, 150, 140), QColor(150, 190, 60),
+                                   QColor(240, 180, 40),  QColor(220, 90, 40),  QColor(130, 20, 50)};
+    constexpr size_t kLast = std::size(kRamp) - 1;
+    const double lAt = std::clamp(aPlace, 0.0, 1.0) * static_cast<double>(kLast);
+    const auto lLow = static_cast<size_t>(lAt);
+    if (lLow >= kLast) return kRamp[kLast];
+    const double t = lAt - static_cast<double>(lLow);
+    const QColor &a = kRamp[lLow], &b = kRamp[lLow + 1];
+    return QColor::fromRgbF(static_cast<float>(a.redF() + t * (b.redF() - a.redF())),
+                            static_cast<float>(a.greenF() + t * (b.greenF() - a.greenF())),
+                            static_cast<float>(a.blueF() + t * (b.blueF() - a.blueF())));
+}
+
 // The label of a bin of the sibling shares.
 QString ShareBinLabel(int aBin) {
     if (aBin == 0) return Captions::ShareZero();
@@ -179,6 +195,32 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
     fCharts[kOptimumChart] = lChart;
     fY[kOptimumChart] = new TNumberAxis(Captions::AxisShare());
 
+    lChart = NewChart(Captions::TitleEqualsRatio());
+    fRatioMean = NewLine(lChart, "ratioMean", Captions::SeriesMean(), QColor(40, 40, 40));
+    fRatioHalf = NewLine(lChart, "ratioHalf", Captions::SeriesHalf(), QColor(110, 110, 110), Qt::DashLine);
+    fRatioFit = NewLine(lChart, "ratioFit", Captions::SeriesRatioNoFit(), QColor(20, 150, 60), Qt::DashLine);
+    fCharts[kEqualsRatioChart] = lChart;
+    fY[kEqualsRatioChart] = new TNumberAxis(Captions::AxisEqualsRatio());
+
+    lChart = NewChart(Captions::TitleQuarter());
+    fQuarterShare = NewLine(lChart, "quarterShare", Captions::SeriesQuarterShare(), QColor(60, 120, 200));
+    fTwoOverLog = NewLine(lChart, "twoOverLog", Captions::SeriesTwoOverLog(), QColor(110, 110, 110), Qt::DashLine);
+    fCharts[kQuarterChart] = lChart;
+    fY[kQuarterChart] = new TNumberAxis(Captions::AxisQuarter());
+
+    lChart = NewChart(Captions::TitleStreams());
+    fStreamZero = NewLine(lChart, "streamsZero", Captions::SeriesLevel(), QColor(150, 150, 150), Qt::DotLine);
+    fStreamTwo = NewLine(lChart, "streamsTwo", Captions::SeriesLevel(), QColor(150, 150, 150), Qt::DotLine);
+    for (size_t d = 0; d < kStreamDecades; ++d) {
+        const QString lName = QStringLiteral("streamsDecade%1").arg(d);
+        fStreamDecades[d] = NewPoints(lChart, lName.toLatin1().constData(),
+                                      Captions::SeriesWalks(PowerOfTen(static_cast<int>(d)),
+                                                            PowerOfTen(static_cast<int>(d) + 1)),
+                                      DecadeColour(static_cast<double>(d) / (kStreamDecades - 1)));
+    }
+    fCharts[kStreamsChart] = lChart;
+    fY[kStreamsChart] = new TNumberAxis(Captions::AxisState(), true);
+
     for (size_t i = 0; i < kQtCharts; ++i) {
         const bool lBars = i == kDifferencesChart || i == kSharesChart;
         QAbstractAxis* lX = i == kDifferencesChart ? static_cast<QAbstractAxis*>(fSplitAxis)
@@ -191,6 +233,11 @@ TSurveyCharts::TSurveyCharts(QWidget* aParent) {
         fViews[i] = lView;
     }
     for (const size_t i : {kDifferencesChart, kSiblingsChart, kSharesChart, kOptimumChart}) fY[i]->setRange(0, 1);
+    // The normalised equals: always against log p, where the law's drift
+    // would show.
+    fX[kEqualsRatioChart]->SetScale(TNumberAxis::TScale::Log10);
+    fX[kEqualsRatioChart]->setTitleText(Captions::AxisLogPrime());
+    fX[kStreamsChart]->setTitleText(Captions::AxisIndex());
     fPattern = new TPatternView(aParent);
     fPattern->setObjectName(QString::fromLatin1(kChartKeys[kPatternChart]));
     fViews[kPatternChart] = fPattern;
@@ -210,7 +257,7 @@ void TSurveyCharts::SetXAxis(TXAxis aAxis) {
     if (aAxis == fXAxis) return;
     fXAxis = aAxis;
     for (size_t i = 0; i < kQtCharts; ++i) {
-        if (!fX[i]) continue;
+        if (!fX[i] || i == kEqualsRatioChart || i == kStreamsChart) continue;
         ChartView(i)->ResetZoom();
         fX[i]->SetScale(aAxis == TXAxis::LogPrime ? TNumberAxis::TScale::Log10 : TNumberAxis::TScale::Linear);
     }
@@ -256,10 +303,13 @@ void TSurveyCharts::Update(const TChartData& aData, std::optional<size_t> aOnly)
     if (!aOnly || *aOnly == kSiblingsChart) UpdateSiblings();
     if (!aOnly || *aOnly == kSharesChart) UpdateShares();
     if (!aOnly || *aOnly == kOptimumChart) UpdateOptimum();
+    if (!aOnly || *aOnly == kEqualsRatioChart) UpdateEqualsRatio();
+    if (!aOnly || *aOnly == kQuarterChart) UpdateQuarter();
+    if (!aOnly || *aOnly == kStreamsChart) UpdateStreams();
 }
 
 uint64_t TSurveyCharts::RowsPerPoint(size_t aChart) const {
-    if (aChart == kDifferencesChart || aChart == kSharesChart || aChart >= kQtCharts) return 0;
+    if (aChart == kDifferencesChart || aChart == kSharesChart || aChart == kStreamsChart || aChart >= kQtCharts) return 0;
     return fData.RowsPerBucket() * GroupOf(fData, kMaxPoints);
 }
 
@@ -415,6 +465,158 @@ void TSurveyCharts::UpdateOptimum() {
     }
     fMisses->replace(lShare);
     SetReference(fMissQuarter, 0.25);
+}
+
+void TSurveyCharts::UpdateEqualsRatio() {
+    QList<QPointF> lMean, lFit;
+    double lLow = 0, lHigh = 0;
+    double a = 0, b = 0;
+    const bool lFirst = fData.FirstPrimes();
+    const bool lFitted = lFirst && fData.RatioFit(a, b);
+    if (lFirst) {
+        for (const TBucket& g : Grouped(fData, kMaxPoints)) {
+            if (g.Normalised == 0) continue;
+            const double lPrime = static_cast<double>(g.LastPrime);
+            const double lX = std::log10(lPrime);
+            const double lValue = g.RatioSum / static_cast<double>(g.Normalised);
+            lMean.append(QPointF(lX, lValue));
+            if (lFitted) lFit.append(QPointF(lX, a + b / std::log(lPrime)));
+            lLow = lMean.size() == 1 ? lValue : std::min(lLow, lValue);
+            lHigh = std::max(lHigh, lValue);
+        }
+    }
+    SetTitle(fCharts[kEqualsRatioChart], lFirst || fData.Rows() == 0 ? Captions::TitleEqualsRatio()
+                                                                     : Captions::TitleEqualsRatioNeedsFirst());
+    QList<QPointF> lHalf;
+    if (!lMean.isEmpty()) lHalf << QPointF(lMean.front().x(), 0.5) << QPointF(lMean.back().x(), 0.5);
+    if (!fCharts[kEqualsRatioChart]->isZoomed()) {
+        if (lMean.isEmpty()) {
+            fX[kEqualsRatioChart]->SetRangeIfChanged(0, 1);
+            fY[kEqualsRatioChart]->SetRangeIfChanged(0, 1);
+        } else {
+            // From the first point drawn (a group's last prime), on a y
+            // range close enough around ½ that a drift shows.
+            const double lLeft = lMean.size() > 1 ? lMean.front().x()
+                                                  : std::log10(static_cast<double>(fData.Buckets().front().FirstPrime));
+            fX[kEqualsRatioChart]->SetRangeIfChanged(lLeft, std::max(lMean.back().x(), lLeft + 0.1));
+            const double lBottom = std::min(lLow, 0.5), lTop = std::max(lHigh, 0.5);
+            const double lPad = std::max(0.02, (lTop - lBottom) * 0.1);
+            fY[kEqualsRatioChart]->SetRangeIfChanged(lBottom - lPad, lTop + lPad);
+        }
+    }
+    fRatioMean->replace(lMean);
+    fRatioFit->replace(lFit);
+    if (fRatioHalf->points() != lHalf) fRatioHalf->replace(lHalf);
+    const QString lName =
+        lFitted ? Captions::SeriesRatioFit(Decimal(a, 4), Decimal(b, 4)) : Captions::SeriesRatioNoFit();
+    if (fRatioFit->name() != lName) fRatioFit->setName(lName);
+}
+
+void TSurveyCharts::UpdateQuarter() {
+    QList<QPointF> lShare, lReference;
+    double lLow = 0, lHigh = 0;  // the smallest and largest value above 0
+    const std::vector<TBucket> lGroups = Grouped(fData, kMaxPoints);
+    for (size_t k = 0; k < lGroups.size(); ++k) {
+        const TBucket& g = lGroups[k];
+        if (g.Shared == 0) continue;
+        const double lX = X(g, true);
+        const double lRows = static_cast<double>(g.Shared);
+        lShare.append(QPointF(lX, static_cast<double>(g.Quarter) / lRows));
+        lReference.append(QPointF(lX, g.TwoOverLogSum / lRows));
+        // The last group's primes have few later ones, their shares are
+        // coarse: the scale is chosen by the others.
+        if (k + 1 == lGroups.size() && k > 0) continue;
+        for (const double v : {lShare.back().y(), lReference.back().y()}) {
+            if (!(v > 0)) continue;
+            lLow = lLow == 0 ? v : std::min(lLow, v);
+            lHigh = std::max(lHigh, v);
+        }
+    }
+    // A logarithmic y where the values span more than a decade; the zeros
+    // are then left out.
+    const bool lLog = lLow > 0 && lHigh / lLow > 10;
+    TNumberAxis* lY = fY[kQuarterChart];
+    const auto lScale = lLog ? TNumberAxis::TScale::Log10 : TNumberAxis::TScale::Linear;
+    if (lY->Scale() != lScale) {
+        ChartView(kQuarterChart)->ResetZoom();
+        lY->SetScale(lScale);
+        lY->setTitleText(lLog ? Captions::AxisQuarterLog() : Captions::AxisQuarter());
+    }
+    if (lLog) {
+        for (QList<QPointF>* lLine : {&lShare, &lReference}) {
+            QList<QPointF> lKept;
+            for (const QPointF& q : *lLine) {
+                if (q.y() > 0) lKept.append(QPointF(q.x(), std::log10(q.y())));
+            }
+            *lLine = lKept;
+        }
+    }
+    SetXRange(kQuarterChart);
+    if (!fCharts[kQuarterChart]->isZoomed()) {
+        if (lLog) {
+            double lBottom = lLow;
+            for (const QPointF& q : lShare) lBottom = std::min(lBottom, std::pow(10.0, q.y()));
+            lY->SetRangeIfChanged(std::floor(std::log10(lBottom)), std::ceil(std::log10(lHigh)));
+        }
+        else lY->SetRangeIfChanged(0, std::clamp(lHigh * 1.1, 0.3, 1.5));
+    }
+    SetTitle(fCharts[kQuarterChart],
+             fData.Rows() > 0 && fData.SiblingsThrough() == 0 ? Captions::SharesNeedEnd() : Captions::TitleQuarter());
+    fQuarterShare->replace(lShare);
+    fTwoOverLog->replace(lReference);
+}
+
+void TSurveyCharts::UpdateStreams() {
+    const std::vector<TStreamPoint>& lStreams = fData.Streams();
+    std::array<QList<QPointF>, kStreamDecades> lPoints;
+    int64_t lLow = 0, lHigh = 2;
+    for (const TStreamPoint& q : lStreams) {
+        lPoints[StreamDecade(q.Count)].append(QPointF(static_cast<double>(q.Index), static_cast<double>(q.State)));
+        // The range holds the states near the level, where siblings are
+        // made; the streams that stand near ±p before p lie outside it.
+        if (q.State < 0 ? -q.State < q.Prime / 2 : q.State < q.Prime / 2) {
+            lLow = std::min(lLow, q.State);
+            lHigh = std::max(lHigh, q.State);
+        }
+    }
+    QChart* lChart = fCharts[kStreamsChart];
+    // The colours spread over the decades drawn, light for the fewest
+    // walks, dark for the most; the larger counts drawn larger, on top.
+    size_t lFewest = kStreamDecades, lMost = 0;
+    for (size_t d = 0; d < kStreamDecades; ++d) {
+        if (lPoints[d].isEmpty()) continue;
+        lFewest = std::min(lFewest, d);
+        lMost = std::max(lMost, d);
+    }
+    for (size_t d = 0; d < kStreamDecades; ++d) {
+        const double lPlace = lMost > lFewest && d >= lFewest ? static_cast<double>(d - lFewest) / static_cast<double>(lMost - lFewest) : 1.0;
+        const QColor lColour = DecadeColour(lPlace);
+        if (fStreamDecades[d]->color() != lColour) {
+            fStreamDecades[d]->setColor(lColour);
+            fStreamDecades[d]->setBorderColor(lColour);
+        }
+        fStreamDecades[d]->setMarkerSize(3 + 3 * lPlace);
+        fStreamDecades[d]->replace(lPoints[d]);
+        // The legend names only the decades drawn.
+        for (QLegendMarker* lMarker : lChart->legend()->markers(fStreamDecades[d])) {
+            lMarker->setVisible(!lPoints[d].isEmpty());
+        }
+    }
+    for (QLegendMarker* lMarker : lChart->legend()->markers(fStreamTwo)) lMarker->setVisible(false);
+    const double lLeft = lStreams.empty() ? 0 : static_cast<double>(lStreams.front().Index);
+    const double lRight = lStreams.empty() ? 1 : std::max(lLeft + 1, static_cast<double>(lStreams.back().Index));
+    QList<QPointF> lZero, lTwo;
+    if (!lStreams.empty()) {
+        lZero << QPointF(lLeft, 0) << QPointF(lRight, 0);
+        lTwo << QPointF(lLeft, 2) << QPointF(lRight, 2);
+    }
+    if (fStreamZero->points() != lZero) fStreamZero->replace(lZero);
+    if (fStreamTwo->points() != lTwo) fStreamTwo->replace(lTwo);
+    SetTitle(lChart, lStreams.empty() && fData.Rows() > 0 ? Captions::TitleStreamsNone() : Captions::TitleStreams());
+    if (!lChart->isZoomed()) {
+        fX[kStreamsChart]->SetRangeIfChanged(lLeft, lRight);
+        fY[kStreamsChart]->SetRangeIfChanged(static_cast<double>(lLow) - 1, static_cast<double>(lHigh) + 1);
+    }
 }
 
 void TSurveyCharts::SetPattern(std::shared_ptr<const TPatternPicture> aPicture) {

@@ -1,4 +1,4 @@
-// The pictures of a survey: five Qt charts fed from the bucketed chart data
+// The pictures of a survey: eight Qt charts fed from the bucketed chart data
 // and the pattern picture. Views and series carry objectNames so tests and
 // scripts find them.
 #pragma once
@@ -25,10 +25,21 @@ class QWidget;
 namespace quillomar::surveywin {
 
 // The pictures in their order; each view's objectName is its key.
-inline constexpr std::array<const char*, 6> kChartKeys = {"differences", "equals",  "siblings",
-                                                          "siblingShares", "optimum", "pattern"};
-enum TChartIndex : size_t { kDifferencesChart, kEqualsChart, kSiblingsChart, kSharesChart, kOptimumChart, kPatternChart };
-inline constexpr size_t kQtCharts = 5;
+inline constexpr std::array<const char*, 9> kChartKeys = {
+    "differences", "equals", "siblings", "siblingShares", "optimum", "equalsRatio", "quarterShare", "streams", "pattern"};
+enum TChartIndex : size_t {
+    kDifferencesChart,
+    kEqualsChart,
+    kSiblingsChart,
+    kSharesChart,
+    kOptimumChart,
+    kEqualsRatioChart,
+    kQuarterChart,
+    kStreamsChart,
+    kPatternChart
+};
+inline constexpr size_t kQtCharts = 8;
+
 
 class TSurveyCharts {
 public:
@@ -67,6 +78,9 @@ private:
     void UpdateSiblings();
     void UpdateShares();
     void UpdateOptimum();
+    void UpdateEqualsRatio();
+    void UpdateQuarter();
+    void UpdateStreams();
     // x of a bucket's first or last row on the axis chosen.
     double X(const TBucket& aBucket, bool aLast) const;
     void SetXRange(size_t aChart);
@@ -89,6 +103,10 @@ private:
     QBarSeries* fShareBins{};
     QBarCategoryAxis* fShareAxis{};
     QLineSeries *fMisses{}, *fMissQuarter{};
+    QLineSeries *fRatioMean{}, *fRatioHalf{}, *fRatioFit{};
+    QLineSeries *fQuarterShare{}, *fTwoOverLog{};
+    std::array<QScatterSeries*, kStreamDecades> fStreamDecades{};
+    QLineSeries *fStreamZero{}, *fStreamTwo{};
     TPatternView* fPattern{};
 };
 

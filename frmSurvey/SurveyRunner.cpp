@@ -137,6 +137,7 @@ TSurveyOutcome RunSurvey(const TSurveyFunction& aSurvey, const TRangeSpec& aRang
         aSink.Add(lBatch);
         lBatch.clear();
         aSink.SetFinalSiblingsThrough(lOutcome.Summary.SiblingsThrough);
+        if (!lOutcome.Summary.Stopped) aSink.BuildStreams(lOutcome.Summary.SiblingsThrough, aStop);
     } catch (const std::exception& e) {
         lOutcome.Failed = true;
         lOutcome.Error = MessageOf(e);

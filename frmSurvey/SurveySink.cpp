@@ -87,7 +87,23 @@ void TSurveySink::BuildPatternOnce() {
 }
 
 void TSurveySink::SetRowSource(std::shared_ptr<const survey::TRowSource> aSource) {
+    {
+        std::lock_guard lLock(fMutex);
+        fSource = aSource;
+    }
     fPages.SetSource(std::move(aSource));
+}
+
+void TSurveySink::BuildStreams(uint64_t aThrough, std::stop_token aStop) {
+    std::shared_ptr<const survey::TRowSource> lSource;
+    {
+        std::lock_guard lLock(fMutex);
+        lSource = fSource;
+    }
+    if (!lSource || aThrough == 0) return;
+    std::vector<TStreamPoint> lStreams = SampleStreams(*lSource, aThrough, aStop);
+    std::lock_guard lLock(fMutex);
+    fCharts.SetStreams(std::move(lStreams));
 }
 
 void TSurveySink::Finish() {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     // another index than the one the rows were taken in with: the charts'
     // data is made again from the rows kept.
     void SetFinalSiblingsThrough(uint64_t aThrough);
+    // After the last row of a survey that was not stopped: the streams of
+    // the rows 1 … aThrough sampled from the row source into the charts'
+    // data (none without a source, or when a stop comes).
+    void BuildStreams(uint64_t aThrough, std::stop_token aStop);
     // After the last row: everything readable, the pattern built.
     void Finish();
 
@@ -68,6 +73,7 @@ private:
 
     mutable std::mutex fMutex;
     TRowPages fPages;
+    std::shared_ptr<const survey::TRowSource> fSource;  // under fMutex
     std::atomic<uint64_t> fRows{0};
     size_t fMaxBuckets;
     TChartData fCharts;

@@ -55,6 +55,9 @@ QString ChartTab(size_t aChart) {
         case kSiblingsChart: return Captions::TabSiblings();
         case kSharesChart: return Captions::TabSiblingShares();
         case kOptimumChart: return Captions::TabOptimum();
+        case kEqualsRatioChart: return Captions::TabEqualsRatio();
+        case kQuarterChart: return Captions::TabQuarter();
+        case kStreamsChart: return Captions::TabStreams();
         default: return Captions::TabPattern();
     }
 }

@@ -56,7 +56,7 @@
         <translation>px</translation>
     </message>
     <message>
-        <source>the export size must be WIDTH×HEIGHT in pixels, each from %2 to %3, not "%1"</source>
+        <source>the export size must be WIDTH×HEIGHT in pixels, each from %2 to %3, not &quot;%1&quot;</source>
         <translation>rozmiar eksportu to SZEROKOŚĆ×WYSOKOŚĆ w pikselach, każda od %2 do %3, a nie „%1”</translation>
     </message>
     <message>
@@ -132,7 +132,7 @@
         <translation>indeks nieparzysty, 2 na szalce dolnej</translation>
     </message>
     <message>
-        <source>Counts from the survey's summary</source>
+        <source>Counts from the survey&apos;s summary</source>
         <translation>Liczności z podsumowania przeglądu</translation>
     </message>
     <message>
@@ -256,7 +256,7 @@
         <translation>0</translation>
     </message>
     <message>
-        <source>The shares are drawn once the survey's end of siblings is known</source>
+        <source>The shares are drawn once the survey&apos;s end of siblings is known</source>
         <translation>Udziały pojawią się, gdy przegląd poda, do którego indeksu liczy rodzeństwo</translation>
     </message>
     <message>
@@ -462,7 +462,7 @@
     <message>
         <source>%1%</source>
         <comment>a percentage</comment>
-        <translation>%1 %</translation>
+        <translation>%1&#xa0;%</translation>
     </message>
     <message>
         <source>×</source>
@@ -534,8 +534,84 @@
         <translation>Dwuklik na wierszu: szalki, przepływ, rodzeństwo.</translation>
     </message>
     <message>
-        <source>%1: a whole number from 1 to %2 is needed, not "%3"</source>
+        <source>%1: a whole number from 1 to %2 is needed, not &quot;%3&quot;</source>
         <translation>%1: potrzebna liczba całkowita od 1 do %2, a nie „%3”</translation>
+    </message>
+    <message>
+        <source>Equals / Σ 1/ln q</source>
+        <translation>Równowagi / Σ 1/ln q</translation>
+    </message>
+    <message>
+        <source>Shares near ¼</source>
+        <translation>Udziały bliskie ¼</translation>
+    </message>
+    <message>
+        <source>Streams</source>
+        <translation>Strumienie</translation>
+    </message>
+    <message>
+        <source>Equals count over Σ_{q≤p} 1/ln q, per group of primes</source>
+        <translation>Liczba równowag przez Σ_{q≤p} 1/ln q, w przedziałach kolejnych liczb</translation>
+    </message>
+    <message>
+        <source>Equals over Σ_{q≤p} 1/ln q: drawn only for the first primes from index 1 on</source>
+        <translation>Równowagi przez Σ_{q≤p} 1/ln q: rysowane tylko dla pierwszych liczb pierwszych od indeksu 1</translation>
+    </message>
+    <message>
+        <source>E / Σ_{q≤p} 1/ln q</source>
+        <translation>E / Σ_{q≤p} 1/ln q</translation>
+    </message>
+    <message>
+        <source>½ (random model of the gaps)</source>
+        <translation>½ (losowy model przerw)</translation>
+    </message>
+    <message>
+        <source>a + b/ln p, a = %1, b = %2 (least squares)</source>
+        <translation>a + b/ln p, a = %1, b = %2 (najmniejsze kwadraty)</translation>
+    </message>
+    <message>
+        <source>a + b/ln p: too few primes to fit</source>
+        <translation>a + b/ln p: za mało liczb do dopasowania</translation>
+    </message>
+    <message>
+        <source>Share of the primes with about ¼ of the later primes as siblings, per group of primes</source>
+        <translation>Udział liczb, których rodzeństwem jest około ¼ późniejszych liczb, w przedziałach kolejnych liczb</translation>
+    </message>
+    <message>
+        <source>Share of the primes (sibling share 2^-2.5 … 2^-1.5)</source>
+        <translation>Udział liczb pierwszych (udział rodzeństwa 2^-2.5 … 2^-1.5)</translation>
+    </message>
+    <message>
+        <source>Share of the primes (sibling share 2^-2.5 … 2^-1.5), log scale</source>
+        <translation>Udział liczb pierwszych (udział rodzeństwa 2^-2.5 … 2^-1.5), skala logarytmiczna</translation>
+    </message>
+    <message>
+        <source>sibling share near ¼</source>
+        <translation>udział rodzeństwa bliski ¼</translation>
+    </message>
+    <message>
+        <source>2/ln p</source>
+        <translation>2/ln p</translation>
+    </message>
+    <message>
+        <source>Streams: the states of the later walks just before each sampled index (colour: walks)</source>
+        <translation>Strumienie: stany późniejszych ścieżek tuż przed każdym wybranym indeksem (kolor: liczba ścieżek)</translation>
+    </message>
+    <message>
+        <source>Streams: drawn once a survey has ended complete</source>
+        <translation>Strumienie: rysowane po ukończeniu całego przeglądu</translation>
+    </message>
+    <message>
+        <source>State (upper minus lower pan; the streams near ±p lie outside)</source>
+        <translation>Stan (górna minus dolna szalka; strumienie bliskie ±p leżą poza wykresem)</translation>
+    </message>
+    <message>
+        <source>%1 … %2 walks</source>
+        <translation>%1 … %2 ścieżek</translation>
+    </message>
+    <message>
+        <source>0 and 2</source>
+        <translation>0 i 2</translation>
     </message>
 </context>
 </TS>

@@ -30,7 +30,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <condition_variable>
+#include <map>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -331,6 +333,8 @@ class TSurveyWindowTest : public QObject {
 
 private Q_SLOTS:
     void chartsHoldTheWorkedRun();
+    void streamsAndLawsAgainstADirectWalk();
+    void lawsNeedTheFirstPrimes();
     void splitTableTakesTheSummary();
     void sharesAgainstTheRows_data();
     void sharesAgainstTheRows();
@@ -503,6 +507,192 @@ void TSurveyWindowTest::chartsHoldTheWorkedRun() {
         QCOMPARE(lCell(5), QString::number(lReference[size_t(i)].Siblings));
         QCOMPARE(lCell(6), QString::number(lReference[size_t(i)].Optimum));
     }
+}
+
+// The first aCount primes by trial division.
+std::vector<int64_t> FirstPrimes(size_t aCount) {
+    std::vector<int64_t> lPrimes;
+    for (int64_t n = 2; lPrimes.size() < aCount; ++n) {
+        bool lPrime = true;
+        for (int64_t q : lPrimes) {
+            if (q * q > n) break;
+            if (n % q == 0) lPrime = false;
+        }
+        if (lPrime) lPrimes.push_back(n);
+    }
+    return lPrimes;
+}
+
+// The streams by walking every later index: the walk of j places w[j],
+// w[j - 1], ... into the lighter pan (the upper when level); its state (upper
+// minus lower) just before w[i] is counted for i.
+std::vector<TStreamPoint> DirectStreams(const std::vector<int64_t>& w) {
+    std::vector<TStreamPoint> lPoints;
+    for (size_t i = 1; i + 1 < w.size(); ++i) {
+        std::map<int64_t, uint64_t> lStates;
+        for (size_t j = i + 1; j < w.size(); ++j) {
+            int64_t s = 0;
+            for (size_t k = j; k > i; --k) s += s <= 0 ? w[k] : -w[k];
+            ++lStates[s];
+        }
+        for (const auto& [lState, lCount] : lStates) lPoints.push_back({i, w[i], lState, lCount});
+    }
+    return lPoints;
+}
+
+void TSurveyWindowTest::streamsAndLawsAgainstADirectWalk() {
+    constexpr size_t kPrimes = 300;
+    TWindowFixture f;
+    f.SurveyCount(kPrimes);
+    const std::vector<int64_t> w = FirstPrimes(kPrimes);
+    const TChartData lData = f.Window.Sink()->Charts();
+
+    // The streams: every index of so small a range is sampled. The last has
+    // no later walk, so no state.
+    const std::vector<TStreamPoint> lDirect = DirectStreams(w);
+    QCOMPARE(lData.Streams().size(), lDirect.size());
+    for (size_t k = 0; k < lDirect.size(); ++k) {
+        QVERIFY2(lData.Streams()[k] == lDirect[k], qPrintable(QStringLiteral("point %1").arg(k)));
+    }
+    // Drawn: each state of each index once, in the series of its decade of walks.
+    size_t lDrawn = 0;
+    for (size_t d = 0; d < kStreamDecades; ++d) {
+        const QByteArray lName = "streamsDecade" + QByteArray::number(qulonglong(d));
+        QXYSeries* lDecade = Line(f.Window, "streams", lName.constData());
+        for (const QPointF& q : lDecade->points()) {
+            const auto lPoint = std::find_if(lDirect.begin(), lDirect.end(), [&](const TStreamPoint& p) {
+                return double(p.Index) == q.x() && double(p.State) == q.y();
+            });
+            QVERIFY(lPoint != lDirect.end());
+            QCOMPARE(StreamDecade(lPoint->Count), d);
+        }
+        lDrawn += size_t(lDecade->count());
+    }
+    QCOMPARE(lDrawn, lDirect.size());
+    // The y range holds the states near the level, 0 and 2 among them.
+    auto* lStateAxis = Axis(f.Window, "streams", Qt::Vertical);
+    QVERIFY(lStateAxis->min() < 0 && lStateAxis->max() > 2 && lStateAxis->max() < double(w.back()) / 2);
+
+    // E / Σ_{q≤p} 1/ln q, one row per point here, on log10 of the prime.
+    const std::vector<survey::TRow> lRows = f.Rows();
+    QCOMPARE(lRows.size(), kPrimes - 1);
+    QXYSeries* lRatio = Line(f.Window, "equalsRatio", "ratioMean");
+    QCOMPARE(size_t(lRatio->count()), lRows.size());
+    double lSum = 1 / std::log(2.0);
+    double lSx = 0, lSy = 0, lSxx = 0, lSxy = 0;
+    for (size_t k = 0; k < lRows.size(); ++k) {
+        const double x = 1 / std::log(double(w[k + 1]));
+        lSum += x;
+        const double y = double(lRows[k].Equals) / lSum;
+        QCOMPARE(lRatio->at(qsizetype(k)).x(), std::log10(double(w[k + 1])));
+        QCOMPARE(lRatio->at(qsizetype(k)).y(), y);
+        lSx += x, lSy += y, lSxx += x * x, lSxy += x * y;
+    }
+    const double n = double(lRows.size());
+    const double b = (n * lSxy - lSx * lSy) / (n * lSxx - lSx * lSx), a = (lSy - b * lSx) / n;
+    double lA = 0, lB = 0;
+    QVERIFY(lData.RatioFit(lA, lB));
+    QVERIFY(std::abs(lA - a) < 1e-9 && std::abs(lB - b) < 1e-9);
+    QVERIFY(Line(f.Window, "equalsRatio", "ratioFit")->name().contains(Decimal(a, 4)));
+    QCOMPARE(Line(f.Window, "equalsRatio", "ratioHalf")->at(0).y(), 0.5);
+    QCOMPARE(Axis(f.Window, "equalsRatio", Qt::Horizontal)->Scale(), TNumberAxis::TScale::Log10);
+
+    // The share near ¼ against 2/ln p: each row with later primes is a point,
+    // 1 where its sibling share is within 2^-2.5 … 2^-1.5, else 0.
+    QXYSeries* lQuarter = Line(f.Window, "quarterShare", "quarterShare");
+    QXYSeries* lTwo = Line(f.Window, "quarterShare", "twoOverLog");
+    QCOMPARE(size_t(lQuarter->count()), lRows.size() - 1);
+    uint64_t lNear = 0;
+    for (size_t k = 0; k + 1 < lRows.size(); ++k) {
+        const double lShare = double(lRows[k].Siblings) / double(lRows.size() - k - 1);
+        const bool lIn = lShare >= std::pow(2.0, -2.5) && lShare < std::pow(2.0, -1.5);
+        lNear += lIn;
+        QCOMPARE(lQuarter->at(qsizetype(k)).y(), lIn ? 1.0 : 0.0);
+        QCOMPARE(lTwo->at(qsizetype(k)).y(), 2 / std::log(double(w[k + 1])));
+    }
+    QVERIFY(lNear > 0);  // the fixture shows shares near ¼
+    QCOMPARE(Axis(f.Window, "quarterShare", Qt::Vertical)->Scale(), TNumberAxis::TScale::Linear);
+}
+
+void TSurveyWindowTest::lawsNeedTheFirstPrimes() {
+    // Sampled streams: at most the samples asked for, the states holding the
+    // most walks kept, every index on the grid 1, 1 + K, ...
+    std::vector<survey::TRow> lNone;
+    const auto lPrimes = FirstPrimes(60);
+    class TStreamSource final : public survey::TRowSource {
+    public:
+        uint64_t Last() const override { return 59; }
+        bool Rows(uint64_t, uint64_t, const std::function<void(const survey::TRow&)>&, std::stop_token,
+                  unsigned) const override {
+            return true;
+        }
+        int64_t IndexOf(int64_t) const override { return -1; }
+        bool Streams(uint64_t aFirst, uint64_t aLast, uint64_t aEvery, const TStreamState& aState,
+                     std::stop_token) const override {
+            for (uint64_t i = aFirst; i <= aLast; i += aEvery) {
+                for (int64_t s = -3; s <= 3; ++s) aState(i, int64_t(i) * 2, s, uint64_t(10 + s * s));
+            }
+            return true;
+        }
+    } lSource;
+    const std::vector<TStreamPoint> lSampled = SampleStreams(lSource, 59, {}, 10, 3);
+    QCOMPARE(lSampled.size(), 10u * 3);  // every 6th of 59: 1, 7, ..., 55
+    for (size_t k = 0; k < lSampled.size(); ++k) {
+        QCOMPARE(lSampled[k].Index, 1 + 6 * (k / 3));
+        // The counts are 10 + s²: ±3 hold the most, then ±2.
+        if (k % 3 == 1) QCOMPARE(std::abs(lSampled[k].State), 2);
+        else QCOMPARE(lSampled[k].State, k % 3 == 0 ? -3 : 3);
+    }
+    // A source that keeps no walks: no streams, no error.
+    TVectorRowSource lPlain(2, lNone);
+    QVERIFY(SampleStreams(lPlain, 10, {}).empty());
+
+    // Rows that are not the first primes from index 1: no normalised law.
+    TChartData lList;
+    for (uint64_t i = 1; i < 50; ++i) lList.Add(MakeRow(i, lPrimes[i], 1, i, 0));  // no optimum: a list
+    QVERIFY(!lList.FirstPrimes());
+    TChartData lLater;
+    for (uint64_t i = 5; i < 50; ++i) lLater.Add(MakeRow(i, lPrimes[i], 1, i, 0, 1));
+    QVERIFY(!lLater.FirstPrimes());
+    TChartData lFirst;
+    for (uint64_t i = 1; i < 50; ++i) lFirst.Add(MakeRow(i, lPrimes[i], 1, i, 0, 1));
+    QVERIFY(lFirst.FirstPrimes());
+    QWidget lHolder;
+    TSurveyCharts lCharts(&lHolder);
+    lCharts.Update(lList);
+    QCOMPARE(lCharts.Chart(kEqualsRatioChart)->title(), Captions::TitleEqualsRatioNeedsFirst());
+    for (QAbstractSeries* s : lCharts.Chart(kEqualsRatioChart)->series()) {
+        QCOMPARE(static_cast<QXYSeries*>(s)->count(), 0);
+    }
+    lCharts.Update(lFirst);
+    QCOMPARE(lCharts.Chart(kEqualsRatioChart)->title(), Captions::TitleEqualsRatio());
+    // No streams given: the chart says when they come.
+    QCOMPARE(lCharts.Chart(kStreamsChart)->title(), Captions::TitleStreamsNone());
+
+    // Values spanning decades: a logarithmic y, the zeros left out.
+    TChartData lSparse(2);
+    lSparse.SetSiblingsThrough(1000001);
+    // Early rows with a share near ¼, then rows far away with none.
+    for (uint64_t i = 1; i <= 1000000; ++i) {
+        lSparse.Add(MakeRow(i, 2 * int64_t(i) + 1, 1, 0, i < 50 ? (1000001 - i) / 4 : (i % 1000 == 0 ? 250 : 0)));
+    }
+    lCharts.Update(lSparse);
+    auto* lY = static_cast<TNumberAxis*>(lCharts.Chart(kQuarterChart)->axes(Qt::Vertical).front());
+    QCOMPARE(lY->Scale(), TNumberAxis::TScale::Log10);
+    for (QAbstractSeries* s : lCharts.Chart(kQuarterChart)->series()) {
+        for (const QPointF& q : static_cast<QXYSeries*>(s)->points()) QVERIFY(q.y() <= 0.5);  // log10 of a share
+    }
+    // Only the last group, whose primes have few later ones, far below the
+    // rest: the scale stays linear.
+    TChartData lEdge(4);
+    lEdge.SetSiblingsThrough(4001);
+    for (uint64_t i = 1; i <= 4000; ++i) {
+        const uint64_t lLater = 4001 - i;
+        const bool lNear = i <= 3000 ? i % 4 == 0 : i == 3001;
+        lEdge.Add(MakeRow(i, 1000 + 2 * int64_t(i) + 1, 1, 0, lNear ? lLater / 4 : 0));
+    }
+    lCharts.Update(lEdge);
+    QCOMPARE(lY->Scale(), TNumberAxis::TScale::Linear);
 }
 
 void TSurveyWindowTest::splitTableTakesTheSummary() {
@@ -1330,9 +1520,11 @@ void TSurveyWindowTest::headlessExportInBothLanguages_data() {
     QTest::addColumn<QStringList>("texts");  // some of the texts its SVG files hold
     QTest::newRow("Polish, the default size")
         << false << kDefaultExportSize
-        << QStringList{"Udział", "Równowagi", "Liczba pierwsza", "pierwsze 3" + kNbsp + "000 liczb pierwszych", "średnia"};
+        << QStringList{"Udział", "Równowagi", "Liczba pierwsza", "pierwsze 3" + kNbsp + "000 liczb pierwszych", "średnia",
+                       "Strumienie", "losowy model przerw", "2/ln p"};
     QTest::newRow("English, 800×500") << true << QSize(800, 500)
-                                      << QStringList{"Share", "Equals", "Prime", "the first 3,000 primes", "mean"};
+                                      << QStringList{"Share", "Equals", "Prime", "the first 3,000 primes", "mean",
+                                                     "Streams", "random model of the gaps", "2/ln p"};
 }
 
 void TSurveyWindowTest::headlessExportInBothLanguages() {
