@@ -225,15 +225,27 @@ std::vector<TStreamPoint> SampleStreams(const survey::TRowSource& aSource, uint6
         lPoints.insert(lPoints.end(), lIndex.begin(), lIndex.end());
         lIndex.clear();
     };
-    bool lDone = false;
+    const auto lTake = [&](uint64_t aIndex, int64_t aPrime, int64_t aState, uint64_t aCount) {
+        if (!lIndex.empty() && lIndex.back().Index != aIndex) lFlush();
+        lIndex.push_back({aIndex, aPrime, aState, aCount});
+    };
+    std::vector<uint64_t> lCheap;
+    if (aLast > kStreamSweepRows) {
+        for (uint64_t i : aSource.CheapStreamIndexes()) {
+            if (i >= 1 && i <= aLast) lCheap.push_back(i);
+        }
+    }
+    bool lDone = true;
     try {
-        lDone = aSource.Streams(
-            1, aLast, lEvery,
-            [&](uint64_t aIndex, int64_t aPrime, int64_t aState, uint64_t aCount) {
-                if (!lIndex.empty() && lIndex.back().Index != aIndex) lFlush();
-                lIndex.push_back({aIndex, aPrime, aState, aCount});
-            },
-            aStop);
+        if (lCheap.empty()) {
+            lDone = aSource.Streams(1, aLast, lEvery, lTake, aStop);
+        } else {
+            // At most aSamples of them, evenly spread.
+            const uint64_t lStep = (lCheap.size() + aSamples - 1) / aSamples;
+            for (size_t j = 0; j < lCheap.size() && lDone; j += lStep) {
+                lDone = aSource.Streams(lCheap[j], lCheap[j], 1, lTake, aStop);
+            }
+        }
     } catch (const std::logic_error&) {
         return {};  // a source that keeps no walks
     }

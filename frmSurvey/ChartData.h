@@ -48,7 +48,9 @@ struct TStreamPoint {
     bool operator==(const TStreamPoint&) const = default;
 };
 // The streams sampled at about aSamples indexes evenly spread over 1 …
-// aLast (every ceil(aLast / aSamples)-th from 1), at most aMostStates states
+// aLast (every ceil(aLast / aSamples)-th from 1; beyond kStreamSweepRows
+// rows, among the indexes whose streams come at no cost, so that a large
+// survey is not swept once more), at most aMostStates states
 // per index (those holding the most walks), in ascending order of index
 // and state. Empty when a stop came or the source keeps no walks.
 // The streams chart colours a state by the decade of its count of walks:
@@ -57,6 +59,7 @@ inline constexpr size_t kStreamDecades = 20;
 size_t StreamDecade(uint64_t aCount) noexcept;
 inline constexpr uint64_t kStreamSamples = 400;
 inline constexpr size_t kStreamStates = 64;
+inline constexpr uint64_t kStreamSweepRows = uint64_t{1} << 25;
 std::vector<TStreamPoint> SampleStreams(const survey::TRowSource& aSource, uint64_t aLast, std::stop_token aStop,
                                         uint64_t aSamples = kStreamSamples, size_t aMostStates = kStreamStates);
 

@@ -71,6 +71,14 @@ public:
         return true;
     }
 
+    std::vector<uint64_t> CheapStreamIndexes() const override {
+        std::vector<uint64_t> lIndexes;
+        for (uint64_t k = 0; k < fPlan.Chunks(); ++k) {
+            if (fPlan.End(k) >= 2) lIndexes.push_back(fPlan.End(k) - 1);
+        }
+        return lIndexes;
+    }
+
 private:
     std::shared_ptr<const TValues> fValues;
     TPlan fPlan;

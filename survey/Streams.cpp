@@ -27,7 +27,7 @@ bool StreamsOfChunk(const TValues& aValues, const TPlan& aPlan, uint64_t k, cons
     const uint64_t lTo = std::min(b - 1, aLast);
     if (b <= lLow || lFrom > lTo) return true;
     std::vector<int64_t> w;
-    aValues.Fetch(a, b, w);
+    aValues.Fetch(lFrom, b, w);  // the values from the lowest index wanted up
     // Down the chunk: the histogram at the top of every stretch [s, s + kStretch)
     // (s a multiple of kStretch) that holds an index wanted.
     std::vector<std::pair<uint64_t, THistogram>> lTops;
@@ -38,7 +38,7 @@ bool StreamsOfChunk(const TValues& aValues, const TPlan& aPlan, uint64_t k, cons
             const uint64_t lFirstWanted = OnGrid(std::max(lBottom, lFrom), aFirst, aEvery);
             if (lFirstWanted <= std::min(i, lTo)) lTops.emplace_back(i, lSweep.Histogram());
         }
-        lSweep.CountAndPlace(kInfinity, w[i - a]);
+        lSweep.CountAndPlace(kInfinity, w[i - lFrom]);
         if (i % kStretch == 0 && aStop.stop_requested()) return false;
     }
     // Each stretch from the bottom up: swept again from its top, its wanted
@@ -51,10 +51,10 @@ bool StreamsOfChunk(const TValues& aValues, const TPlan& aPlan, uint64_t k, cons
         lWanted.clear();
         for (uint64_t i = lTop->first + 1; i-- > lBottom;) {
             if (i <= lTo && i >= aFirst && (i - aFirst) % aEvery == 0) lWanted.emplace_back(i, lStretch.Histogram());
-            lStretch.CountAndPlace(kInfinity, w[i - a]);
+            lStretch.CountAndPlace(kInfinity, w[i - lFrom]);
         }
         for (auto lIt = lWanted.rbegin(); lIt != lWanted.rend(); ++lIt) {
-            for (const auto& [s, c] : lIt->second) aState(lIt->first, w[lIt->first - a], s, c);
+            for (const auto& [s, c] : lIt->second) aState(lIt->first, w[lIt->first - lFrom], s, c);
         }
     }
     return true;

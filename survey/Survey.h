@@ -195,6 +195,10 @@ public:
     using TStreamState = std::function<void(uint64_t aIndex, int64_t aPrime, int64_t aState, uint64_t aCount)>;
     virtual bool Streams(uint64_t aFirst, uint64_t aLast, uint64_t aEvery, const TStreamState& aState,
                          std::stop_token aStop) const;
+    // The indexes whose streams cost next to nothing (the last index of
+    // every chunk: the join gives the states there), in ascending order;
+    // empty when the source keeps no such record.
+    virtual std::vector<uint64_t> CheapStreamIndexes() const { return {}; }
 };
 
 // Runs the survey. A stop request ends it early: the rows and the summary

@@ -643,6 +643,34 @@ void TSurveyWindowTest::lawsNeedTheFirstPrimes() {
         if (k % 3 == 1) QCOMPARE(std::abs(lSampled[k].State), 2);
         else QCOMPARE(lSampled[k].State, k % 3 == 0 ? -3 : 3);
     }
+    // A survey beyond a sweep's worth of rows: only the indexes whose
+    // streams cost nothing are asked for, one at a time, at most the samples.
+    class TLargeSource final : public survey::TRowSource {
+    public:
+        uint64_t Last() const override { return kStreamSweepRows * 4; }
+        bool Rows(uint64_t, uint64_t, const std::function<void(const survey::TRow&)>&, std::stop_token,
+                  unsigned) const override {
+            return true;
+        }
+        int64_t IndexOf(int64_t) const override { return -1; }
+        std::vector<uint64_t> CheapStreamIndexes() const override {
+            std::vector<uint64_t> lTops;
+            for (uint64_t i = 1000; i <= Last() + 5000; i += 1000) lTops.push_back(i);
+            return lTops;
+        }
+        bool Streams(uint64_t aFirst, uint64_t aLast, uint64_t aEvery, const TStreamState& aState,
+                     std::stop_token) const override {
+            Asked.emplace_back(aFirst, aLast);
+            if (aEvery != 1 || aFirst != aLast || aFirst % 1000 != 0 || aLast > Last()) return false;
+            aState(aFirst, 7, 0, 1);
+            return true;
+        }
+        mutable std::vector<std::pair<uint64_t, uint64_t>> Asked;
+    } lLarge;
+    const std::vector<TStreamPoint> lCheap = SampleStreams(lLarge, lLarge.Last(), {}, 10, 3);
+    QVERIFY(!lCheap.empty());
+    QVERIFY(lCheap.size() <= 10);
+    QCOMPARE(lCheap.size(), lLarge.Asked.size());
     // A source that keeps no walks: no streams, no error.
     TVectorRowSource lPlain(2, lNone);
     QVERIFY(SampleStreams(lPlain, 10, {}).empty());
