@@ -33,22 +33,33 @@ auto WithPrimes(uint64_t aCount, uint64_t aBelow, std::stop_token aStop, F aDo) 
     return aDo(lValues);
 }
 
+// Two passes over the values: the first walks the step and notes where each
+// value goes, the second fills pans of exactly their sizes, so that no
+// growing vector holds twice what it needs beside the values.
 template <class T>
 TFlow FlowAt(const std::vector<T>& aValues, uint64_t aIndex) {
     TFlow r;
     r.Index = aIndex;
     r.Prime = static_cast<int64_t>(aValues[aIndex]);
     r.Pure.assign(aIndex + 1, '^');
+    uint64_t lUpper = 0;
     int64_t d = 0;
     for (uint64_t k = aIndex + 1; k-- > 0;) {
         const auto p = static_cast<int64_t>(aValues[k]);
-        const bool lUp = d <= 0;
-        survey::TPan& lPan = lUp ? r.Upper : r.Lower;
-        lPan.Sum += p;
-        lPan.Primes.push_back(p);
-        if (!lUp) r.Pure[k] = 'v';
+        if (d <= 0) {
+            r.Upper.Sum += p;
+            ++lUpper;
+        } else {
+            r.Lower.Sum += p;
+            r.Pure[k] = 'v';
+        }
         d = survey::Place(d, p);
         r.Equals += d == 0 ? 1 : 0;
+    }
+    r.Upper.Primes.reserve(lUpper);
+    r.Lower.Primes.reserve(aIndex + 1 - lUpper);
+    for (uint64_t k = aIndex + 1; k-- > 0;) {
+        (r.Pure[k] == '^' ? r.Upper : r.Lower).Primes.push_back(static_cast<int64_t>(aValues[k]));
     }
     return r;
 }
