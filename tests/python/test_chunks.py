@@ -108,7 +108,7 @@ def test_progress_keeps_coming_while_the_consumer_works_between_chunks():
     pieces = quillomar.chunks(count=count, chunk_rows=count // 2 + 1, progress=progress)
     first = next(pieces)
     assert len(first) == count // 2 + 1
-    assert ended.wait(timeout=600), "no progress while the consumer worked"
+    assert ended.wait(timeout=120), "no progress while the consumer worked"
     rest = [len(p) for p in pieces]
     assert len(rest) == 1
     assert len(first) + rest[0] == pieces.summary["analysed"]
