@@ -479,7 +479,6 @@ void TFormSurvey::btnStartClick() {
     SetRunning(true);
     fAwaitingEnd = true;
     fTicks = 0;
-    fClock.start();
     fTimer.start();
     fRunner.Start(lRange, fSink, [this](const TSurveyOutcome& aOutcome) {
         // On the worker thread: hand the outcome to the window's thread. A
@@ -497,7 +496,8 @@ void TFormSurvey::btnStopClick() {
 
 void TFormSurvey::OnTick() {
     // The share of the work: as the survey reports it in its status, else
-    // from its units of work; the time left likewise, else from the time so far.
+    // from its units of work. The time left is the survey's own estimate,
+    // the one every front end shows; unknown until its status gives one.
     const TSurveyProgress& lProgress = fRunner.Progress();
     const uint64_t lDone = lProgress.Done.load(), lTotal = lProgress.Total.load();
     const bool lStatus = lProgress.HasStatus.load();
@@ -505,9 +505,7 @@ void TFormSurvey::OnTick() {
         const double lShare = lStatus ? std::clamp(lProgress.Fraction.load(), 0.0, 1.0)
                                       : static_cast<double>(std::min(lDone, lTotal)) / static_cast<double>(lTotal);
         fBarProgress->setValue(static_cast<int>(lShare * 1000));
-        const double lSeconds = static_cast<double>(fClock.elapsed()) / 1000.0;
-        double lLeft = lShare > 0 ? lSeconds * (1 - lShare) / lShare : NAN;
-        if (lStatus) lLeft = lProgress.SecondsLeft.load() >= 0 ? lProgress.SecondsLeft.load() : NAN;
+        const double lLeft = lStatus ? lProgress.SecondsLeft.load() : -1;
         fLblProgress->setText(Captions::Progress(Percent(lShare, 1), Duration(lLeft)));
     }
     if (++fTicks % kTicksPerPictureRefresh == 0) RefreshPictures(false);

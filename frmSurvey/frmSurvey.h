@@ -4,7 +4,6 @@
 // except to join it once it has been asked to stop at close.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -133,7 +132,6 @@ private:
     std::unique_ptr<TSurveyCharts> fCharts;
     QTimer fTimer;
     QTimer fMessageTimer;
-    QElapsedTimer fClock;
     int fTicks = 0;
     bool fAwaitingEnd = false;
     QString fStatus;

@@ -1,6 +1,7 @@
 #include "Background.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace py = pybind11;
 
@@ -14,6 +15,26 @@ double TProgressView::Fraction() const noexcept {
 TBackground::TBackground(py::object aProgress) : fProgress(std::move(aProgress)) {}
 
 TBackground::~TBackground() { Stop(); }
+
+class TBackground::TWaiting {
+public:
+    // Holds the GIL; waits, with it released, for a call on the ticker to end.
+    explicit TWaiting(TBackground& aOwner) : fOwner(aOwner) {
+        py::gil_scoped_release lRelease;
+        std::unique_lock lLock(fOwner.fMutex);
+        fOwner.fWaiting = true;
+        fOwner.fTickerChanged.wait(lLock, [this] { return !fOwner.fTicking; });
+    }
+    ~TWaiting() {
+        std::lock_guard lLock(fOwner.fMutex);
+        fOwner.fWaiting = false;
+    }
+    TWaiting(const TWaiting&) = delete;
+    TWaiting& operator=(const TWaiting&) = delete;
+
+private:
+    TBackground& fOwner;
+};
 
 void TBackground::Start(TWork aWork) {
     fThread = std::thread([this, lWork = std::move(aWork)] {
@@ -33,6 +54,16 @@ void TBackground::Start(TWork aWork) {
 }
 
 bool TBackground::Wait(const std::function<bool()>& aReady) {
+    const TWaiting lWaiting(*this);
+    std::exception_ptr lTickerError;
+    {
+        std::lock_guard lLock(fMutex);
+        lTickerError = std::exchange(fTickerError, nullptr);
+    }
+    if (lTickerError) {
+        Stop();
+        std::rethrow_exception(lTickerError);
+    }
     for (;;) {
         bool lReady, lEnded;
         {
@@ -60,7 +91,58 @@ bool TBackground::Wait(const std::function<bool()>& aReady) {
 
 void TBackground::RequestStop() noexcept { fStop.request_stop(); }
 
+void TBackground::StartTicker() {
+    if (fProgress.is_none() || fTicker.joinable()) return;
+    fTicker = std::thread([this] { Tick(); });
+}
+
+void TBackground::Tick() {
+    std::unique_lock lLock(fMutex);
+    for (;;) {
+        fTickerChanged.wait_for(lLock, kProgressInterval, [this] { return fTickerStop; });
+        if (fTickerStop) return;
+        if (fWaiting || fTickerError || fSerial == fDelivered) continue;
+        fTicking = true;
+        lLock.unlock();
+        std::exception_ptr lError;
+        {
+            py::gil_scoped_acquire lAcquire;
+            try {
+                Call(false);
+            } catch (...) {
+                lError = std::current_exception();
+            }
+        }
+        lLock.lock();
+        fTicking = false;
+        if (lError) {
+            fTickerError = lError;
+            // The work checks for the stop with the mutex held before it waits.
+            fStop.request_stop();
+            fChanged.notify_all();
+        }
+        fTickerChanged.notify_all();
+    }
+}
+
+void TBackground::StopTicker() noexcept {
+    if (!fTicker.joinable()) return;
+    {
+        std::lock_guard lLock(fMutex);
+        fTickerStop = true;
+    }
+    fTickerChanged.notify_all();
+    // The ticker may be waiting for the GIL.
+    if (Py_IsInitialized() && PyGILState_Check()) {
+        py::gil_scoped_release lRelease;
+        fTicker.join();
+    } else {
+        fTicker.join();
+    }
+}
+
 void TBackground::Stop() noexcept {
+    StopTicker();
     if (!fThread.joinable()) return;
     fStop.request_stop();
     {
@@ -106,6 +188,15 @@ survey::TCallbacks TBackground::Callbacks() {
 }
 
 void TBackground::Deliver(bool aFinal) {
+    try {
+        Call(aFinal);
+    } catch (py::error_already_set&) {
+        Stop();
+        throw;
+    }
+}
+
+void TBackground::Call(bool aFinal) {
     if (fProgress.is_none()) return;
     const auto lNow = TClock::now();
     if (!aFinal && fDelivered != 0 && lNow - fLastCall < kProgressInterval) return;
@@ -117,12 +208,7 @@ void TBackground::Deliver(bool aFinal) {
         lView = fState;
     }
     fLastCall = lNow;
-    try {
-        fProgress(py::cast(lView));
-    } catch (py::error_already_set&) {
-        Stop();
-        throw;
-    }
+    fProgress(py::cast(lView));
 }
 
 void TBackground::Abort() {

@@ -2,7 +2,9 @@
 // GIL released; every 50 ms it takes the GIL back to let Python handle its
 // signals (Ctrl-C raises KeyboardInterrupt) and, at most four times a
 // second, to hand the latest progress to a Python callback. The callback
-// runs on the calling thread, never on the worker.
+// runs on the calling thread, never on the worker; with StartTicker, it also
+// runs between waits on a ticker thread of its own, so that progress keeps
+// coming while the caller works between waits. The two never overlap.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -64,6 +66,13 @@ public:
     // Asks the work to stop, from any thread; it may still run.
     void RequestStop() noexcept;
 
+    // Starts the ticker: while no Wait is under way, the progress callback
+    // is called from a thread of its own, with the GIL, at most every
+    // kProgressInterval. An exception the callback raises there stops the
+    // work and is raised by the next Wait. Once, after Start; nothing
+    // without a progress callback. The caller holds the GIL.
+    void StartTicker();
+
     // For hand-offs between the work and the waiting thread: notify
     // Changed() after a change a waiter's aReady looks at.
     std::mutex& Mutex() noexcept { return fMutex; }
@@ -75,10 +84,16 @@ public:
 
 private:
     void Join() noexcept;
+    void StopTicker() noexcept;
+    void Tick();
+    // Marks a Wait under way: the ticker is idle until it ends.
+    class TWaiting;
     // Calls the progress callback with the latest progress when it changed
     // and, unless aFinal, the last call was kProgressInterval ago. Holds
-    // the GIL.
+    // the GIL. Deliver stops the work when the callback raises; Call leaves
+    // that to its caller.
     void Deliver(bool aFinal);
+    void Call(bool aFinal);
     // Stops the work and throws the Python error that is set.
     [[noreturn]] void Abort();
 
@@ -90,9 +105,15 @@ private:
     std::exception_ptr fError;
     TProgressView fState;
     uint64_t fSerial = 0;  // changes of fState
-    // The waiting thread's own:
+    bool fWaiting = false;       // a Wait is under way
+    bool fTicking = false;       // the ticker is calling the callback
+    bool fTickerStop = false;
+    std::exception_ptr fTickerError;  // what the callback raised on the ticker
+    std::condition_variable fTickerChanged;
+    // The waiting thread's own, or the ticker's while it calls:
     uint64_t fDelivered = 0;  // fSerial at the last call
     TClock::time_point fLastCall{};
+    std::thread fTicker;
     std::stop_source fStop;
     std::thread fThread;
 };

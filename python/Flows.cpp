@@ -4,6 +4,8 @@
 #include <limits>
 #include <type_traits>
 
+#include <primesieve.hpp>
+
 #include "Primes.h"
 #include "Walker.h"
 
@@ -33,23 +35,77 @@ auto WithPrimes(uint64_t aCount, uint64_t aBelow, std::stop_token aStop, F aDo) 
     return aDo(lValues);
 }
 
+// Two passes over the values: the first walks the step and notes where each
+// value goes, the second fills pans of exactly their sizes, so that no
+// growing vector holds twice what it needs beside the values.
 template <class T>
 TFlow FlowAt(const std::vector<T>& aValues, uint64_t aIndex) {
     TFlow r;
     r.Index = aIndex;
     r.Prime = static_cast<int64_t>(aValues[aIndex]);
     r.Pure.assign(aIndex + 1, '^');
+    uint64_t lUpper = 0;
     int64_t d = 0;
     for (uint64_t k = aIndex + 1; k-- > 0;) {
         const auto p = static_cast<int64_t>(aValues[k]);
-        const bool lUp = d <= 0;
-        survey::TPan& lPan = lUp ? r.Upper : r.Lower;
-        lPan.Sum += p;
-        lPan.Primes.push_back(p);
-        if (!lUp) r.Pure[k] = 'v';
+        if (d <= 0) {
+            r.Upper.Sum += p;
+            ++lUpper;
+        } else {
+            r.Lower.Sum += p;
+            r.Pure[k] = 'v';
+        }
         d = survey::Place(d, p);
         r.Equals += d == 0 ? 1 : 0;
     }
+    r.Upper.Primes.reserve(lUpper);
+    r.Lower.Primes.reserve(aIndex + 1 - lUpper);
+    for (uint64_t k = aIndex + 1; k-- > 0;) {
+        (r.Pure[k] == '^' ? r.Upper : r.Lower).Primes.push_back(static_cast<int64_t>(aValues[k]));
+    }
+    return r;
+}
+
+// The step of aPrime over the first primes up to it, walked twice from
+// aPrime down by libprimesieve's iterator, so that no list of the primes is
+// held: the first walk writes the pattern, the second fills pans of exactly
+// their sizes. Nothing when aPrime is not a prime or when more than aCount
+// primes (0: no bound) reach it.
+std::optional<TFlow> PrimeFlow(uint64_t aPrime, uint64_t aCount, std::stop_token aStop) {
+    primesieve::iterator lIt(aPrime + 1, 0);
+    if (lIt.prev_prime() != aPrime) return std::nullopt;
+    TFlow r;
+    r.Prime = static_cast<int64_t>(aPrime);
+    r.Pure.reserve(survey::PrimesBelowBound(aPrime + 1));
+    uint64_t lUpper = 0;
+    int64_t d = 0;
+    for (uint64_t q = aPrime; q != 0; q = lIt.prev_prime()) {
+        const auto p = static_cast<int64_t>(q);
+        if (d <= 0) {
+            r.Upper.Sum += p;
+            ++lUpper;
+            r.Pure.push_back('^');
+        } else {
+            r.Lower.Sum += p;
+            r.Pure.push_back('v');
+        }
+        d = survey::Place(d, p);
+        r.Equals += d == 0 ? 1 : 0;
+        if ((r.Pure.size() & 0xFFFF) == 0 && aStop.stop_requested()) return std::nullopt;
+    }
+    const uint64_t n = r.Pure.size();
+    if (aCount != 0 && n > aCount) return std::nullopt;
+    r.Index = n - 1;
+    r.Pure.shrink_to_fit();
+    r.Upper.Primes.reserve(lUpper);
+    r.Lower.Primes.reserve(n - lUpper);
+    lIt.jump_to(aPrime + 1, 0);
+    for (uint64_t k = 0; k < n; ++k) {
+        const auto p = static_cast<int64_t>(lIt.prev_prime());
+        (r.Pure[k] == '^' ? r.Upper : r.Lower).Primes.push_back(p);
+    }
+    // Read from 2 up.
+    std::reverse(r.Pure.begin(), r.Pure.end());
     return r;
 }
 
@@ -98,14 +154,8 @@ std::optional<TFlow> Flow(const TSource* aSource, int64_t aPrime, std::stop_toke
     const auto lPrime = static_cast<uint64_t>(aPrime);
     const uint64_t lCount = aSource && aSource->Range.Kind == TKind::Count ? aSource->Range.Count : 0;
     if (aSource && aSource->Range.Kind == TKind::Below && aSource->Range.Below <= lPrime) return std::nullopt;
-    const uint64_t lBelow = lPrime + 1;
-    CheckMemory("the primes up to " + std::to_string(aPrime), survey::PrimesBelowBound(lBelow),
-                lBelow <= (uint64_t{1} << 32) ? 13 : 17);
-    return WithPrimes(0, lBelow, aStop, [&](const auto& aValues) -> std::optional<TFlow> {
-        if (aValues.empty() || static_cast<uint64_t>(aValues.back()) != lPrime) return std::nullopt;
-        if (lCount != 0 && aValues.size() > lCount) return std::nullopt;
-        return FlowAt(aValues, aValues.size() - 1);
-    });
+    CheckMemory("the primes up to " + std::to_string(aPrime), survey::PrimesBelowBound(lPrime + 1), 9);
+    return PrimeFlow(lPrime, lCount, aStop);
 }
 
 std::vector<int64_t> Siblings(const TSource& aSource, int64_t aPrime, std::stop_token aStop) {

@@ -131,11 +131,29 @@ public:
             }
             fBackground.Changed().notify_all();
             if (aStop.stop_requested()) return;
-            survey::Survey(fSource.Range, fCallbacks, aStop);
+            const survey::TSummary lSummary = survey::Survey(fSource.Range, fCallbacks, aStop);
             if (fRowError) std::rethrow_exception(fRowError);
+            if (!aStop.stop_requested()) {
+                std::lock_guard lLock(fBackground.Mutex());
+                fSummary = lSummary;
+            }
             if (fFilling.Size() > 0) Push();
         });
         fBackground.Wait([this] { return fLoaded; });
+        // The caller works between chunks: progress keeps coming meanwhile.
+        fBackground.StartTicker();
+    }
+
+    // The summary of the survey once it has run to its end; None before,
+    // or when it was stopped.
+    py::object Summary() {
+        std::optional<survey::TSummary> lSummary;
+        {
+            std::lock_guard lLock(fBackground.Mutex());
+            lSummary = fSummary;
+        }
+        if (!lSummary) return py::none();
+        return SummaryToPython(*lSummary);
     }
 
     // The next chunk's columns; StopIteration after the last. One thread
@@ -211,6 +229,7 @@ private:
     // Guarded by fBackground.Mutex():
     bool fLoaded = false;
     std::deque<TColumns> fQueue;
+    std::optional<survey::TSummary> fSummary;
     // Last: its end stops and joins the worker before the rest goes.
     TBackground fBackground;
 };
@@ -345,7 +364,8 @@ PYBIND11_MODULE(_core, m) {
              py::keep_alive<1, 2>())
         .def("__iter__", [](py::object aSelf) { return aSelf; })
         .def("__next__", &TChunks::Next)
-        .def("close", &TChunks::Close);
+        .def("close", &TChunks::Close)
+        .def("summary", &TChunks::Summary, "The summary once the survey has run to its end, else None.");
     m.def("partition", &PartitionOf, py::arg("prime"), "The greedy pans and an optimal split, as dicts.");
     m.def("flow", &FlowOf, py::arg("range").none(true), py::arg("prime"),
           "The step of one prime, as a dict; None when the range does not hold it.");

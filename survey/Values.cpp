@@ -50,29 +50,6 @@ private:
     uint64_t fFingerprint = 0;
 };
 
-class TVectorValues final : public TValues {
-public:
-    explicit TVectorValues(std::vector<int64_t> aValues) : fValues(std::move(aValues)) {
-        fFingerprint = Fnv1a(reinterpret_cast<const unsigned char*>(fValues.data()), fValues.size() * sizeof(int64_t),
-                             0x564543ULL ^ fValues.size());
-    }
-    uint64_t Size() const override { return fValues.size(); }
-    void Fetch(uint64_t aFirst, uint64_t aEnd, std::vector<int64_t>& aOut) const override {
-        aOut.assign(fValues.begin() + static_cast<std::ptrdiff_t>(aFirst), fValues.begin() + static_cast<std::ptrdiff_t>(aEnd));
-    }
-    bool FirstPrimes() const override { return false; }
-    uint64_t Fingerprint() const override { return fFingerprint; }
-    int64_t IndexOf(int64_t aValue, uint64_t aFrom) const override {
-        if (aFrom >= fValues.size()) return -1;
-        const auto lIt = std::find(fValues.begin() + static_cast<std::ptrdiff_t>(aFrom), fValues.end(), aValue);
-        return lIt == fValues.end() ? -1 : lIt - fValues.begin();
-    }
-
-private:
-    std::vector<int64_t> fValues;
-    uint64_t fFingerprint = 0;
-};
-
 // The primes below fBelow, at most fCount of them. fStart[k] is the number of
 // primes below k * fWidth.
 class TPrimeValues final : public TValues {
@@ -131,10 +108,6 @@ uint64_t NthPrimeBound(uint64_t n) {
 }
 
 }  // namespace
-
-std::unique_ptr<TValues> MakeVectorValues(std::vector<int64_t> aValues) {
-    return std::make_unique<TVectorValues>(std::move(aValues));
-}
 
 std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
                                     const std::function<void(uint64_t, uint64_t)>& aProgress, std::stop_token aStop,

@@ -30,9 +30,6 @@ public:
     virtual int64_t IndexOf(int64_t aValue, uint64_t aFrom) const = 0;
 };
 
-// Values held in memory, as they are (tests, other front ends).
-std::unique_ptr<TValues> MakeVectorValues(std::vector<int64_t> aValues);
-
 // The values of aRange. Counting the primes of a Count or Below range takes
 // a moment: aProgress (may be empty) gets blocks counted of the blocks to
 // count; a stop request ends it with nullptr. Throws ETooLarge for a range

@@ -36,6 +36,7 @@
 #include "PrimeList.h"
 #include "Chunks.h"
 #include "Survey.h"
+#include "VectorValues.h"
 
 namespace {
 

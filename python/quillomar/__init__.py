@@ -43,7 +43,10 @@ Every call runs the C++ work on a thread of its own with the GIL released;
 Ctrl-C stops it and raises KeyboardInterrupt. A progress callback receives a
 `Progress` (done, total, fraction, phase, rows_final, rows_total,
 seconds_left) on the calling thread, at most four times a second, and with
-the last state when the survey ends.
+the last state when the survey ends. With chunks(), it also comes while the
+caller works between chunks: then from a thread of the package's own,
+holding the GIL, never at the same time as another call; an exception it
+raises there stops the survey and is raised by the next chunk asked for.
 """
 
 import operator
@@ -56,7 +59,7 @@ from . import _core
 
 __version__ = _core.__version__
 __all__ = ["survey", "summary", "chunks", "streams", "partition", "flow", "siblings", "splits", "splits_at",
-           "Flow", "Split", "Partition", "Progress", "COLUMNS", "ALL_COLUMNS", "SPLITS_COLUMNS"]
+           "Flow", "Split", "Partition", "Progress", "Chunks", "COLUMNS", "ALL_COLUMNS", "SPLITS_COLUMNS"]
 
 Progress = _core.Progress
 COLUMNS = ("index", "prime", "difference", "equals", "two", "siblings", "optimum")
@@ -120,11 +123,13 @@ def chunks(count=None, below=None, primes=None, rows=None, threads=0, progress=N
            columns=None):
     """The survey's rows as an iterator of tables of at most chunk_rows rows,
     from one survey that runs while they are taken; at most two chunks wait.
-    Closing the iterator (or dropping it) stops the survey."""
+    Closing the iterator (or dropping it) stops the survey. Once the iterator
+    is exhausted, its `summary` attribute holds the survey's summary (as
+    summary() gives it); None before that, and after a close."""
     names = _columns(columns)
     source = _range("survey", count, below, primes, rows, threads)
     size = _whole(chunk_rows, "chunk_rows", 1, _UINT64_MAX)
-    return _chunks(_core.Chunks(source, size, _callback(progress)), names)
+    return Chunks(_core.Chunks(source, size, _callback(progress)), names)
 
 
 def streams(count=None, below=None, primes=None, rows=None, every=1, threads=0, progress=None):
@@ -256,12 +261,35 @@ def _table(columns, result=None, names=COLUMNS):
     return table
 
 
-def _chunks(source, names=COLUMNS):
-    try:
-        for columns in source:
-            yield _table(columns, names=names)
-    finally:
-        source.close()
+class Chunks:
+    """The iterator chunks() gives: tables of rows, then `summary`."""
+
+    def __init__(self, source, names=COLUMNS):
+        self._source = source
+        self._names = names
+        self.summary = None
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        try:
+            columns = next(self._source)
+        except StopIteration:
+            self.summary = self._source.summary()
+            self._source.close()
+            raise
+        return _table(columns, names=self._names)
+
+    def close(self):
+        """Stops the survey; the iteration ends."""
+        self._source.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc_info):
+        self.close()
 
 
 def _callback(progress):

@@ -91,6 +91,67 @@ def test_the_progress_of_chunks_ends_at_the_whole():
     assert calls and calls[-1].fraction == 1
 
 
+def test_progress_keeps_coming_while_the_consumer_works_between_chunks():
+    # The first chunk holds more than half of the rows: the rest, and the
+    # survey's end, come while the consumer holds the first chunk and does
+    # not ask for the next. The end's progress must reach it meanwhile.
+    import threading
+    count = 200_000
+    ended = threading.Event()
+    threads = set()
+
+    def progress(p):
+        threads.add(threading.get_ident())
+        if p.fraction == 1:
+            ended.set()
+
+    pieces = quillomar.chunks(count=count, chunk_rows=count // 2 + 1, progress=progress)
+    first = next(pieces)
+    assert len(first) == count // 2 + 1
+    assert ended.wait(timeout=120), "no progress while the consumer worked"
+    rest = [len(p) for p in pieces]
+    assert len(rest) == 1
+    assert len(first) + rest[0] == pieces.summary["analysed"]
+
+
+def test_an_error_of_the_progress_between_chunks_is_raised_by_the_next_chunk():
+    class Refused(Exception):
+        pass
+
+    def progress(p):
+        if p.fraction == 1:
+            raise Refused()
+
+    count = 200_000
+    pieces = quillomar.chunks(count=count, chunk_rows=count // 2 + 1, progress=progress)
+    with pytest.raises(Refused):
+        for _ in pieces:
+            pass
+    assert pieces.summary is None
+
+
+@pytest.mark.parametrize("kwargs", [dict(count=20_000), dict(below=30_000), dict(primes=LISTS["random"]),
+                                    dict(count=20_000, rows=(1_000, 15_000))])
+def test_the_exhausted_chunks_hold_the_summary_of_their_survey(kwargs):
+    pieces = quillomar.chunks(chunk_rows=4_000, **kwargs)
+    assert pieces.summary is None
+    rows = sum(len(p) for p in pieces)
+
+    def timeless(summary):
+        return {k: v for k, v in summary.items() if k != "seconds"}
+    assert timeless(pieces.summary) == timeless(quillomar.summary(**kwargs))
+    assert pieces.summary["analysed"] == rows
+    assert not pieces.summary["stopped"]
+
+
+def test_closed_chunks_have_no_summary():
+    pieces = quillomar.chunks(count=200_000, chunk_rows=1_000)
+    next(pieces)
+    pieces.close()
+    assert list(pieces) == []
+    assert pieces.summary is None
+
+
 def test_chunks_of_a_slice_are_the_slice():
     whole = columns_of(quillomar.survey(count=20_000))
     expected = {name: column[999:15_000] for name, column in whole.items()}
@@ -100,14 +161,16 @@ def test_chunks_of_a_slice_are_the_slice():
 
 
 def test_the_private_chunks_refuse_a_second_thread_while_one_takes_a_chunk():
-    # The progress callback runs on the thread inside next(): from there a
-    # second thread's next() comes while the first is under way.
+    # The progress callback runs on the thread inside next() (and, between
+    # chunks, on a thread of the package's own): from the first a second
+    # thread's next() comes while the first is under way.
     import threading
     seen = []
     inside = False
+    consumer = threading.get_ident()
 
     def progress(_):
-        if not inside or seen:
+        if not inside or seen or threading.get_ident() != consumer:
             return
 
         def other():

@@ -29,6 +29,7 @@
 #include "Engine.h"
 #include "ReferenceSurvey.h"
 #include "Values.h"
+#include "VectorValues.h"
 #include "TempDir.h"
 
 namespace quillomar {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,12 +32,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -352,6 +355,7 @@ private Q_SLOTS:
     void stopKeepsWhatWasDone();
     void closeDuringSurveyEndsTheWorker();
     void destroyDuringSurveyEndsTheWorker();
+    void timeLeftIsTheSurveysEstimate();
     void zoomWithTheMouseAndReset();
     void xAxisByIndexPrimeOrLog();
     void exportsAtTheSizeAskedWithACaption();
@@ -1292,12 +1296,76 @@ void TSurveyWindowTest::closeDuringSurveyEndsTheWorker() {
 }
 
 void TSurveyWindowTest::destroyDuringSurveyEndsTheWorker() {
-    auto lWindow = std::make_unique<TFormSurvey>(UntilStopped());
+    // Set by the worker once its survey has returned on a stop request.
+    auto lStopped = std::make_shared<std::atomic<bool>>(false);
+    TSurveyFunction lSurvey = [lStopped, lUntilStopped = UntilStopped()](
+                                  const survey::TRange& aRange, const survey::TCallbacks& aCallbacks,
+                                  std::stop_token aStop) {
+        const survey::TSummary lSummary = lUntilStopped(aRange, aCallbacks, aStop);
+        lStopped->store(aStop.stop_requested());
+        return lSummary;
+    };
+    auto lWindow = std::make_unique<TFormSurvey>(std::move(lSurvey));
     lWindow->show();
     Click(*lWindow, "btnStart");
     WaitUntil([&] { return lWindow->Progress().Fraction.load() > 0 || lWindow->Progress().Done.load() > 0; });
-    lWindow.reset();  // the worker's last act posts to a window that is gone
-    QTest::qWait(20);
+    QPointer<TFormSurvey> lGone(lWindow.get());
+    lWindow.reset();
+    // The destruction asked the survey to stop and joined the worker.
+    QVERIFY(lStopped->load());
+    QVERIFY(lGone.isNull());
+    // The worker's last act posted to a window that is gone: handled
+    // without effect, and no window is left open.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    for (QWidget* lWidget : QApplication::topLevelWidgets()) QVERIFY2(!lWidget->isVisible(), qPrintable(lWidget->objectName()));
+}
+
+// The time left shown is the survey's own estimate, never one the window
+// makes up from its clock: unknown ("?") until the survey's status gives one.
+void TSurveyWindowTest::timeLeftIsTheSurveysEstimate() {
+    const struct {
+        bool Status;
+        double SecondsLeft;
+        QString Left;
+    } kCases[] = {
+        {true, 3725, Captions::HoursMinutes(Integer(1), Integer(2))},
+        {true, 41.4, Captions::Seconds(Integer(41))},
+        {true, -1, QStringLiteral("?")},  // not known yet
+        {false, 0, QStringLiteral("?")},  // units of work only
+    };
+    for (const auto& c : kCases) {
+        std::atomic<bool> lReported{false};
+        TFormSurvey lWindow([&c, &lReported](const survey::TRange&, const survey::TCallbacks& aCallbacks,
+                                             std::stop_token aStop) {
+            aCallbacks.Progress(1, 2);
+            if (c.Status) {
+                survey::TStatus lStatus;
+                lStatus.Phase = survey::TStatus::TPhase::Steps;
+                lStatus.Fraction = 0.5;
+                lStatus.SecondsLeft = c.SecondsLeft;
+                aCallbacks.Status(lStatus);
+            }
+            lReported.store(true);
+            std::mutex lMutex;
+            std::condition_variable_any lNever;
+            std::unique_lock lLock(lMutex);
+            lNever.wait(lLock, aStop, [] { return false; });
+            survey::TSummary lSummary;
+            lSummary.Total = 2;
+            lSummary.Stopped = true;
+            return lSummary;
+        });
+        lWindow.show();
+        Click(lWindow, "btnStart");
+        WaitUntil([&] { return lReported.load(); });
+        // What a tick shows once everything is reported.
+        auto* lLabel = Find<QLabel>(&lWindow, "lblProgress");
+        lLabel->clear();
+        WaitUntil([&] { return !lLabel->text().isEmpty(); });
+        QCOMPARE(lLabel->text(), Captions::Progress(Percent(0.5, 1), c.Left));
+        QVERIFY(lWindow.close());
+    }
 }
 
 void TSurveyWindowTest::zoomWithTheMouseAndReset() {
