@@ -115,7 +115,7 @@ def cli_partition(p):
     return splits
 
 
-@pytest.mark.parametrize("p", [3, 5, 47, 1000, 7919, 100_003])
+@pytest.mark.parametrize("p", [3, 5, 47, 997, 7919, 100_003])
 def test_the_partition_is_that_of_the_cli(p):
     expected = cli_partition(p)
     partition = quillomar.partition(p)

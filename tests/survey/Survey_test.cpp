@@ -678,7 +678,7 @@ TEST(Survey, WhatTheWriterWritesTheReaderReads) {
         survey::WriteCheckpoint(lPath, lSmall);
         ADD_FAILURE() << "written";
     } catch (const survey::ECheckpoint& e) {
-        EXPECT_EQ(std::string(e.what()), "checkpoint " + lPath + ": too large to keep");
+        EXPECT_EQ(std::string(e.what()), "checkpoint " + lPath + ": too large to keep.");
     }
     EXPECT_FALSE(std::filesystem::exists(lPath));
 }
@@ -771,7 +771,7 @@ TEST(Survey, ForgedCheckpointsAreRefusedByWhatTheyHold) {
             const TSummary s = survey::Survey(lRange, {});
             ADD_FAILURE() << "accepted, " << s.Count << " rows";
         } catch (const survey::ECheckpoint& e) {
-            EXPECT_EQ(std::string(e.what()), "checkpoint " + lPath + ": " + lCase.Message);
+            EXPECT_EQ(std::string(e.what()), "checkpoint " + lPath + ": " + lCase.Message + ".");
         }
     }
 }
