@@ -57,8 +57,8 @@ shot() { [ -n "${DISPLAY:-}" ] && import -window root "$ARTIFACTS/$1.png" 2>/dev
 fail() { echo "FAIL: $*" >&2; shot "failure" || true; exit 1; }
 step() { echo "-- $*"; }
 # The window's languages: Polish on a system in any other language, English
-# on an English one.
-POLISH=(env -u LANGUAGE -u LC_MESSAGES LC_ALL=C.UTF-8 LANG=C.UTF-8)
+# on an English one or where none is asked for (the C locale).
+POLISH=(env -u LC_MESSAGES LANGUAGE=pl LC_ALL=C.UTF-8 LANG=C.UTF-8)
 ENGLISH=(env -u LC_MESSAGES LANGUAGE=en LC_ALL=C.UTF-8 LANG=en_US.UTF-8)
 
 mkdir -p "$ARTIFACTS"

@@ -55,13 +55,13 @@ def test_rows_and_one_row():
 @pytest.mark.parametrize("call,error,message", [
     (lambda: quillomar.splits(), ValueError, "exactly one of count and primes"),
     (lambda: quillomar.splits(count=5, primes=[1]), ValueError, "exactly one of count and primes"),
-    (lambda: quillomar.splits(count=0), ValueError, "COUNT must be at least 1"),
-    (lambda: quillomar.splits(count=13941), ValueError, "COUNT is above 13940"),
+    (lambda: quillomar.splits(count=0), ValueError, 'COUNT must be a whole number from 1 to 13940, not "0"'),
+    (lambda: quillomar.splits(count=13941), ValueError, 'COUNT must be a whole number from 1 to 13940, not "13941"'),
     (lambda: quillomar.splits(primes=[3, 0, 2]), ValueError, "the values must be positive, not 0"),
     (lambda: quillomar.splits(primes=[400_000_000] * 3), ValueError, "above the limit of 1000000000"),
-    (lambda: quillomar.splits(count=5, rows=(4, 2)), ValueError, "B must be at least 4"),
+    (lambda: quillomar.splits(count=5, rows=(4, 2)), ValueError, 'B must be a whole number from 4 to'),
     (lambda: quillomar.splits(count=5, rows=(2, 6)), ValueError, "rows 2 to 6 of 5 values"),
-    (lambda: quillomar.splits_at(0), ValueError, "N must be at least 1"),
+    (lambda: quillomar.splits_at(0), ValueError, 'N must be a whole number from 1 to 13940, not "0"'),
     (lambda: quillomar.splits(count=5, progress=3), TypeError, "not callable"),
 ])
 def test_a_bad_argument_is_refused(call, error, message):
