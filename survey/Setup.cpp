@@ -144,7 +144,7 @@ void TSurveySetup::RecordsFailed(std::exception_ptr aError) const {
     } catch (const std::logic_error& e) {
         // Only the checks of the passes themselves, not a value refused.
         if (!fRecordsRead || typeid(e) != typeid(std::logic_error)) throw;
-        throw ECheckpoint("checkpoint " + fPath + ": damaged (its chunks do not agree)");
+        throw ECheckpoint("checkpoint " + fPath + ": damaged (its chunks do not agree).");
     }
 }
 
