@@ -226,8 +226,9 @@ click btnStart
 wait_worker 0   # ends by itself
 settle          # taken in and drawn
 shot "02-differences"
-for t in 1 2 3 4 5 6; do
-  click "tab$t"; settle; shot "0$((t + 2))-tab$t"
+# Every tab: the charts, the pattern (tab8) and, last, the rows (tab9).
+for t in 1 2 3 4 5 6 7 8 9; do
+  click "tab$t"; settle; shot "$(printf '%02d' $((t + 2)))-tab$t"
 done
 
 step "2. a row's detail on a double click"
@@ -277,9 +278,9 @@ xdotool windowsize "$WID" "$MIN_W" "$MIN_H"
 settle
 import -window "$WID" "$ARTIFACTS/16-smallest-differences.png"
 # The tabs stay where they were: the window shrank to the right and down.
-click tab6; settle
+click tab9; settle
 import -window "$WID" "$ARTIFACTS/17-smallest-rows.png"
-click tab5; settle
+click tab8; settle
 import -window "$WID" "$ARTIFACTS/18-smallest-pattern.png"
 close_app
 echo "the Polish window: done"
@@ -292,7 +293,7 @@ wait_worker 0
 settle
 shot "19-english-differences"
 click tab1; settle; shot "20-english-equals-log"
-click tab6; settle; shot "21-english-rows"
+click tab9; settle; shot "21-english-rows"
 type_into edtCount "$LARGE"
 click btnStart
 wait_worker 1
