@@ -38,7 +38,7 @@ exit $status' sh "$CLI" "$@"
 
 run_table <<'TABLE'
 all|file size limit keeps the earlier export|exported|(ulimit -f 20; "$CLI" --count 200 --export d)|1|quillomar-survey: Cannot write d/differences.png: File too large.||same
-root|full disk keeps the earlier export||on_full_disk "$CLI" --count 2000 --export d|1|quillomar-survey: Cannot write d/differences.png: No space left on device.|~^differences.png differences.svg equals.png equals.svg filler optimum.png optimum.svg pattern.png pattern.svg siblingShares.png siblingShares.svg siblings.png siblings.svg $|true
+root|full disk keeps the earlier export||on_full_disk "$CLI" --count 2000 --export d|1|quillomar-survey: Cannot write d/differences.png: No space left on device.|~^differences.png differences.svg equals.png equals.svg equalsRatio.png equalsRatio.svg filler optimum.png optimum.svg pattern.png pattern.svg quarterShare.png quarterShare.svg siblingShares.png siblingShares.svg siblings.png siblings.svg streams.png streams.svg $|true
 all|a link in the folder is refused, its target kept|mkdir d; echo keep > t.txt; ln -s ../t.txt d/equals.png|"$CLI" --count 100 --export d|1|quillomar-survey: Cannot open d/equals.png: it is a symbolic link.||[ "$(cat t.txt)" = keep ] && [ -L d/equals.png ] && [ -s d/differences.svg ] && [ -z "$(find d -name '*.part')" ]
 all|a second writer is refused|exported; : > d/differences.png.part|flock -n d/differences.png.part "$CLI" --count 100 --export d|1|quillomar-survey: Cannot write d/differences.png: another program is writing it.||same
 all|no temporary folder needed||TMPDIR=/nonexistent "$CLI" --count 100 --export d|0|||charts_whole
