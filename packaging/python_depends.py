@@ -39,12 +39,12 @@ def imports(path):
 
 
 def debian_package(module):
-    spec = importlib.util.find_spec(module)
-    if spec is None or not spec.origin or not os.path.isabs(spec.origin):
+    found = importlib.util.find_spec(module)
+    if found is None or not found.origin or not os.path.isabs(found.origin):
         sys.exit(f"python_depends.py: {module} cannot be found by {sys.executable}")
-    result = subprocess.run(["dpkg-query", "-S", os.path.realpath(spec.origin)], capture_output=True, text=True)
+    result = subprocess.run(["dpkg-query", "-S", os.path.realpath(found.origin)], capture_output=True, text=True)
     if result.returncode != 0:
-        sys.exit(f"python_depends.py: no Debian package holds {spec.origin} ({module})")
+        sys.exit(f"python_depends.py: no Debian package holds {found.origin} ({module})")
     return result.stdout.split(":")[0].split(",")[0].strip()
 
 
