@@ -75,8 +75,10 @@ constexpr uint64_t kWarm = 4096;
 }  // namespace
 
 uint64_t DefaultChunk(uint64_t aSize) {
-    // About 2^20 indexes, and no more than about 16,384 chunks, up to 2^23.
-    const uint64_t lMin = uint64_t{1} << 20, lMax = uint64_t{1} << 23;
+    // About 2^20 indexes, and no more than about 16,384 chunks, up to 2^22:
+    // a worker holds a chunk's rows, some 40 bytes an index, and the join a
+    // few kilobytes a chunk, which balance near there for the largest ranges.
+    const uint64_t lMin = uint64_t{1} << 20, lMax = uint64_t{1} << 22;
     const uint64_t lEven = aSize / 16384 + 1;
     return std::clamp(lEven, lMin, lMax);
 }
