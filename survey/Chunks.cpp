@@ -157,7 +157,7 @@ std::optional<TChunkRecord> StepChunk(const TValues& aValues, const TPlan& aPlan
     const uint64_t lLow = std::max<uint64_t>(a, 1);
     TSweep lSweep;
     for (uint64_t i = b; i-- > lLow;) {
-        lSweep.CountAndPlace(kInfinity, w[i - a]);
+        lSweep.AddAndPlace(w[i - a]);
         if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
     }
     if (a == 0 && b > 1) lSweep.PlaceOnly(w[0]);
@@ -298,14 +298,35 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
         lFlags[r] = f;
     };
     uint64_t lOutside = 0, lPlacements = 0;
+    // Whether every step's sibling count is known without the sibling sweep.
+    bool lSiblingsKnown = false;
     if (lBelow && a > TOptimum::kBound) {
-        if (!ChunkTails(w.data(), a, lLow, b, *lBelow, lWork.Tails, aStop)) return std::nullopt;
+        const TTailsWork& lTails = lWork.Tails;
+        if (!ChunkTails(w.data(), a, lLow, b, aBoundaries[k].Entering, *lBelow, lWork.Tails, aStop)) return std::nullopt;
         for (uint64_t i = lLow; i < b; ++i) {
-            const TSegment& g = lWork.Tails.Segments[lWork.Tails.First[i - a]];
+            const TSegment& g = lTails.Segments[lTails.First[i - a]];
             TTailInfo t = (*lBelow)[g.Next].second;  // index 0 and the bound lie below
             t.Equals += g.Equals;
             t.MinPositive = g.MinPositive;
             lRecord(i, t);
+        }
+        // A step whose least positive state is m has for siblings the later
+        // steps in states 1 - m … 0 before its index; the tails' sweep counted
+        // those in 0 and -1.
+        lSiblingsKnown = true;
+        for (uint64_t i = lLow; i < b && lSiblingsKnown; ++i) {
+            const uint64_t r = i - a;
+            if (lMin[r] == 1) {
+                lSiblings[r] = static_cast<int64_t>(lTails.Near[2 * r]);
+            } else if (lMin[r] == 2) {
+                lSiblings[r] = static_cast<int64_t>(lTails.Near[2 * r] + lTails.Near[2 * r + 1]);
+            } else {
+                lSiblingsKnown = false;
+            }
+        }
+        if (lSiblingsKnown && lTails.Leaving != aBoundaries[k - 1].Entering) {
+            throw std::logic_error("survey: the sibling sweep of chunk " + std::to_string(k) +
+                                   " does not end in the states entering the chunk below");
         }
     } else {
         TWalker<int64_t> lWalker(w, RelativeBound(a, b), kNoBound, aStop);
@@ -323,14 +344,16 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
         lOutside = lWalker.OutsideWindow();
         lPlacements = lWalker.StepsWalked();
     }
-    TSweep lSweep(aBoundaries[k].Entering);
-    for (uint64_t i = b; i-- > lLow;) {
-        lSiblings[i - a] = static_cast<int64_t>(lSweep.CountAndPlace(lMin[i - a], w[i - a]));
-        if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
-    }
-    if (k > 0 && lSweep.Histogram() != aBoundaries[k - 1].Entering) {
-        throw std::logic_error("survey: the sibling sweep of chunk " + std::to_string(k) +
-                               " does not end in the states entering the chunk below");
+    if (!lSiblingsKnown) {
+        TSweep lSweep(aBoundaries[k].Entering);
+        for (uint64_t i = b; i-- > lLow;) {
+            lSiblings[i - a] = static_cast<int64_t>(lSweep.CountAndPlace(lMin[i - a], w[i - a]));
+            if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
+        }
+        if (k > 0 && lSweep.Histogram() != aBoundaries[k - 1].Entering) {
+            throw std::logic_error("survey: the sibling sweep of chunk " + std::to_string(k) +
+                                   " does not end in the states entering the chunk below");
+        }
     }
     TChunkRows lOut;
     lOut.Chunk = k;

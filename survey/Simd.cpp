@@ -28,6 +28,15 @@ __attribute__((target("avx2"))) uint64_t CountAndPlaceAvx2(int64_t* __restrict s
 }
 
 #if defined(__x86_64__)
+// The sum of a vector's eight lanes.
+__attribute__((target("avx512f"))) uint64_t LaneSum(__m512i x) {
+    alignas(64) uint64_t lLanes[kLanes];
+    _mm512_store_si512(lLanes, x);
+    uint64_t lSum = 0;
+    for (uint64_t c : lLanes) lSum += c;
+    return lSum;
+}
+
 // Eight states at a time: the side of each state and whether it counts as a
 // sibling are masks, the step one masked add.
 __attribute__((target("avx512f"))) uint64_t CountAndPlaceAvx512(int64_t* __restrict s, const uint64_t* __restrict c,
@@ -44,55 +53,89 @@ __attribute__((target("avx512f"))) uint64_t CountAndPlaceAvx512(int64_t* __restr
         lCount = _mm512_mask_add_epi64(lCount, lIn, lCount, _mm512_loadu_si512(c + j));
         _mm512_storeu_si512(s + j, _mm512_add_epi64(x, _mm512_mask_blend_epi64(lDown, lUp, lDownBy)));
     }
-    alignas(64) uint64_t lLanes[kLanes];
-    _mm512_store_si512(lLanes, lCount);
-    uint64_t lSum = 0;
-    for (uint64_t c : lLanes) lSum += c;
-    return lSum;
+    return LaneSum(lCount);
+}
+#endif
+
+// The placement alone, for a sweep that only wants the states.
+void PlacePlain(int64_t* __restrict s, size_t n, int64_t aValue) {
+    for (size_t j = 0; j < n; ++j) {
+        const int64_t x = s[j];
+        const int64_t lDown = -static_cast<int64_t>(x > 0);
+        s[j] = x + ((aValue ^ lDown) - lDown);
+    }
+}
+
+__attribute__((target("avx2"))) void PlaceAvx2(int64_t* __restrict s, size_t n, int64_t aValue) {
+    PlacePlain(s, n, aValue);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void PlaceAvx512(int64_t* __restrict s, size_t n, int64_t aValue) {
+    const __m512i lZero = _mm512_setzero_si512();
+    const __m512i lUp = _mm512_set1_epi64(aValue);
+    const __m512i lDownBy = _mm512_set1_epi64(-aValue);
+    for (size_t j = 0; j < n; j += kLanes) {
+        const __m512i x = _mm512_loadu_si512(s + j);
+        const __mmask8 lDown = _mm512_cmpgt_epi64_mask(x, lZero);
+        _mm512_storeu_si512(s + j, _mm512_add_epi64(x, _mm512_mask_blend_epi64(lDown, lUp, lDownBy)));
+    }
 }
 #endif
 
 // Places aValue for every entry; aCounted: the state after it is one before
 // a placement of the chunk (not the exit). n is a multiple of kLanes.
-void PlaceEntriesPlain(int64_t* __restrict s, uint64_t* __restrict eq, int64_t* __restrict mn, size_t n, int64_t aValue,
-                     bool aCounted) {
+void PlaceEntriesPlain(int64_t* __restrict s, uint64_t* __restrict eq, int64_t* __restrict mn,
+                       const uint64_t* __restrict c, size_t n, int64_t aValue, bool aCounted, uint64_t* aNear) {
     const int64_t lCounted = aCounted ? -1 : 0;
+    uint64_t lAtZero = 0, lAtMinusOne = 0;
     for (size_t j = 0; j < n; ++j) {
         const int64_t x = s[j];
         const int64_t lDown = -static_cast<int64_t>(x > 0);
         const int64_t y = x + ((aValue ^ lDown) - lDown);
         s[j] = y;
         eq[j] += static_cast<uint64_t>(y == 0);
+        lAtZero += c[j] & (uint64_t{0} - static_cast<uint64_t>(y == 0));
+        lAtMinusOne += c[j] & (uint64_t{0} - static_cast<uint64_t>(y == -1));
         // y - 1 as unsigned: the states <= 0 lie above every positive one.
         const uint64_t lBelow = static_cast<uint64_t>(y) - 1;
         const uint64_t lMin = static_cast<uint64_t>(mn[j]) - 1;
         const int64_t lNew = static_cast<int64_t>((lBelow < lMin ? lBelow : lMin) + 1);
         mn[j] = (lNew & lCounted) | (mn[j] & ~lCounted);
     }
+    aNear[0] += lAtZero;
+    aNear[1] += lAtMinusOne;
 }
 
 __attribute__((target("avx2"))) void PlaceEntriesAvx2(int64_t* __restrict s, uint64_t* __restrict eq,
-                                                      int64_t* __restrict mn, size_t n, int64_t aValue, bool aCounted) {
-    PlaceEntriesPlain(s, eq, mn, n, aValue, aCounted);
+                                                      int64_t* __restrict mn, const uint64_t* __restrict c, size_t n,
+                                                      int64_t aValue, bool aCounted, uint64_t* aNear) {
+    PlaceEntriesPlain(s, eq, mn, c, n, aValue, aCounted, aNear);
 }
 
 #if defined(__x86_64__)
 // Eight entries at a time: the side, the equals and the least positive
 // state are masks and a native unsigned minimum.
 __attribute__((target("avx512f"))) void PlaceEntriesAvx512(int64_t* __restrict s, uint64_t* __restrict eq,
-                                                           int64_t* __restrict mn, size_t n, int64_t aValue,
-                                                           bool aCounted) {
+                                                           int64_t* __restrict mn, const uint64_t* __restrict c,
+                                                           size_t n, int64_t aValue, bool aCounted, uint64_t* aNear) {
     const __m512i lZero = _mm512_setzero_si512();
     const __m512i lOne = _mm512_set1_epi64(1);
+    const __m512i lMinusOne = _mm512_set1_epi64(-1);
     const __m512i lUp = _mm512_set1_epi64(aValue);
     const __m512i lDownBy = _mm512_set1_epi64(-aValue);
+    __m512i lAtZero = lZero, lAtMinusOne = lZero;
     for (size_t j = 0; j < n; j += kLanes) {
         const __m512i x = _mm512_loadu_si512(s + j);
         const __mmask8 lDown = _mm512_cmpgt_epi64_mask(x, lZero);
         const __m512i y = _mm512_add_epi64(x, _mm512_mask_blend_epi64(lDown, lUp, lDownBy));
         _mm512_storeu_si512(s + j, y);
+        const __mmask8 lIsZero = _mm512_cmpeq_epi64_mask(y, lZero);
         const __m512i e = _mm512_loadu_si512(eq + j);
-        _mm512_storeu_si512(eq + j, _mm512_mask_add_epi64(e, _mm512_cmpeq_epi64_mask(y, lZero), e, lOne));
+        _mm512_storeu_si512(eq + j, _mm512_mask_add_epi64(e, lIsZero, e, lOne));
+        const __m512i lSteps = _mm512_loadu_si512(c + j);
+        lAtZero = _mm512_mask_add_epi64(lAtZero, lIsZero, lAtZero, lSteps);
+        lAtMinusOne = _mm512_mask_add_epi64(lAtMinusOne, _mm512_cmpeq_epi64_mask(y, lMinusOne), lAtMinusOne, lSteps);
         if (aCounted) {
             const __m512i m = _mm512_loadu_si512(mn + j);
             const __m512i lBelow = _mm512_sub_epi64(y, lOne);
@@ -100,6 +143,8 @@ __attribute__((target("avx512f"))) void PlaceEntriesAvx512(int64_t* __restrict s
             _mm512_storeu_si512(mn + j, _mm512_add_epi64(lMin, lOne));
         }
     }
+    aNear[0] += LaneSum(lAtZero);
+    aNear[1] += LaneSum(lAtMinusOne);
 }
 #endif
 
@@ -134,6 +179,14 @@ TCountAndPlace CountAndPlaceLoop(TWidth aWidth) noexcept {
     if (aWidth == TWidth::Avx2) return CountAndPlaceAvx2;
 #endif
     return CountAndPlacePlain;
+}
+
+TPlace PlaceLoop(TWidth aWidth) noexcept {
+#if defined(__x86_64__)
+    if (aWidth == TWidth::Avx512) return PlaceAvx512;
+    if (aWidth == TWidth::Avx2) return PlaceAvx2;
+#endif
+    return PlacePlain;
 }
 
 TPlaceEntries PlaceEntriesLoop(TWidth aWidth) noexcept {

@@ -13,6 +13,7 @@ constexpr size_t kJoinEvery = 64;
 
 // The widest loop the processor runs, chosen once.
 const TCountAndPlace CountAndPlaceAll = CountAndPlaceLoop(Widest());
+const TPlace PlaceAll = PlaceLoop(Widest());
 
 }  // namespace
 
@@ -31,7 +32,16 @@ TSweep::TSweep(const THistogram& aHistogram) {
 uint64_t TSweep::CountAndPlace(int64_t aMinPositive, int64_t aValue) {
     const int64_t lLow = aMinPositive == kInfinity ? std::numeric_limits<int64_t>::min() : 1 - aMinPositive;
     const uint64_t lCount = CountAndPlaceAll(fState.data(), fCount.data(), fState.size(), lLow, aValue);
-    // Step k itself: state 0, placed into the upper pan.
+    AddStep(aValue);
+    return lCount;
+}
+
+void TSweep::AddAndPlace(int64_t aValue) {
+    PlaceAll(fState.data(), fState.size(), aValue);
+    AddStep(aValue);
+}
+
+void TSweep::AddStep(int64_t aValue) {
     if (fSize == fState.size()) {
         fState.resize(fSize + kLanes, 0);
         fCount.resize(fSize + kLanes, 0);
@@ -40,12 +50,9 @@ uint64_t TSweep::CountAndPlace(int64_t aMinPositive, int64_t aValue) {
     fCount[fSize] = 1;
     ++fSize;
     if (fSize >= fJoined + kJoinEvery) Join();
-    return lCount;
 }
 
-void TSweep::PlaceOnly(int64_t aValue) {
-    CountAndPlaceAll(fState.data(), fCount.data(), fState.size(), 0, aValue);
-}
+void TSweep::PlaceOnly(int64_t aValue) { PlaceAll(fState.data(), fState.size(), aValue); }
 
 void TSweep::Join() {
     const size_t w = JoinStates(

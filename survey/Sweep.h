@@ -40,6 +40,10 @@ public:
     // every state: the histogram then holds the states before k - 1.
     uint64_t CountAndPlace(int64_t aMinPositive, int64_t aValue);
 
+    // The same without the sibling count, for a sweep that only wants the
+    // states.
+    void AddAndPlace(int64_t aValue);
+
     // Places aValue for every state, adding no step (index 0, which is no step).
     void PlaceOnly(int64_t aValue);
 
@@ -49,6 +53,8 @@ public:
     size_t Size() const noexcept { return fSize; }
 
 private:
+    // Adds step k itself: state 0, placed into the upper pan.
+    void AddStep(int64_t aValue);
     // Joins the entries of equal states.
     void Join();
 

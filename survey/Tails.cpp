@@ -10,6 +10,8 @@ namespace quillomar::survey {
 namespace {
 
 constexpr size_t kJoinEvery = 64;
+// The segment of an entry that stands only for steps above the chunk.
+constexpr uint32_t kNoSegment = 0xFFFFFFFFu;
 
 // The widest loop the processor runs, chosen once.
 const TPlaceEntries PlaceEntries = PlaceEntriesLoop(Widest());
@@ -18,34 +20,31 @@ class TEntries {
 public:
     explicit TEntries(TTailsWork& aWork)
         : fSegments(aWork.Segments), fExits(aWork.Exits), fState(aWork.State), fMin(aWork.Min), fEquals(aWork.Equals),
-          fSegment(aWork.Segment), fSlotStamp(aWork.SlotStamp), fSlotEntry(aWork.SlotEntry), fStamp(aWork.Stamp) {
+          fSegment(aWork.Segment), fCount(aWork.Count), fSlotStamp(aWork.SlotStamp), fSlotEntry(aWork.SlotEntry),
+          fStamp(aWork.Stamp) {
         fSegments.clear();
         fExits.clear();
         fState.clear();
         fMin.clear();
         fEquals.clear();
         fSegment.clear();
+        fCount.clear();
     }
 
     // A step's entry in state 0; returns its first segment.
     uint32_t Add() {
         const auto lSegment = NewSegment();
-        if (fSize == fState.size()) {
-            fState.resize(fSize + kLanes, 0);
-            fEquals.resize(fSize + kLanes, 0);
-            fMin.resize(fSize + kLanes, kInfinity);
-            fSegment.resize(fSize + kLanes, 0);
-        }
-        fState[fSize] = 0;
-        fEquals[fSize] = 0;
-        fMin[fSize] = kInfinity;
-        fSegment[fSize] = lSegment;
-        ++fSize;
+        Append(0, 1, lSegment);
         return lSegment;
     }
 
-    void Place(int64_t aValue, bool aCounted) {
-        PlaceEntries(fState.data(), fEquals.data(), fMin.data(), fState.size(), aValue, aCounted);
+    // aCount steps from above the chunk in state aState.
+    void AddAbove(int64_t aState, uint64_t aCount) { Append(aState, aCount, kNoSegment); }
+
+    // Places aValue for every entry; aNear gains the steps then in states 0
+    // and -1.
+    void Place(int64_t aValue, bool aCounted, uint64_t* aNear) {
+        PlaceEntries(fState.data(), fEquals.data(), fMin.data(), fCount.data(), fState.size(), aValue, aCounted, aNear);
         if (fSize >= fJoined + kJoinEvery) Join();
     }
 
@@ -58,8 +57,19 @@ public:
                 fEquals[aTo] = fEquals[aFrom];
                 fMin[aTo] = fMin[aFrom];
                 fSegment[aTo] = fSegment[aFrom];
+                fCount[aTo] = fCount[aFrom];
             },
             [this, lFirstNew](size_t e, size_t j) {
+                fCount[e] += fCount[j];
+                // Steps from above alone: nothing of the chunk's walks to close.
+                if (fSegment[j] == kNoSegment) return;
+                if (fSegment[e] == kNoSegment) {
+                    // e takes on j's walk.
+                    fSegment[e] = fSegment[j];
+                    fEquals[e] = fEquals[j];
+                    fMin[e] = fMin[j];
+                    return;
+                }
                 // Entry e goes on in a segment begun now, unless one was
                 // already begun for it in this join; j's walk continues there.
                 if (fSegment[e] < lFirstNew) {
@@ -76,22 +86,46 @@ public:
         fEquals.resize(Lanes(w));
         fMin.resize(Lanes(w));
         fSegment.resize(Lanes(w));
+        // The lanes past the entries stand for no steps.
+        fCount.resize(Lanes(w));
+        std::fill(fCount.begin() + static_cast<std::ptrdiff_t>(w), fCount.end(), 0);
         fSize = fJoined = w;
     }
 
-    // Every entry leaves the chunk in its state.
-    void Exit() {
+    // Every entry leaves the chunk in its state; aLeaving gets every step's
+    // state, sorted.
+    void Exit(THistogram& aLeaving) {
         Join();
+        aLeaving.clear();
         for (size_t j = 0; j < fSize; ++j) {
+            aLeaving.emplace_back(fState[j], fCount[j]);
+            if (fSegment[j] == kNoSegment) continue;
             TSegment& s = fSegments[fSegment[j]];
             s.Next = kLeaves | static_cast<uint32_t>(fExits.size());
             s.Equals = static_cast<uint32_t>(fEquals[j]);
             s.MinPositive = fMin[j];
             fExits.push_back(fState[j]);
         }
+        std::sort(aLeaving.begin(), aLeaving.end());
     }
 
 private:
+    void Append(int64_t aState, uint64_t aCount, uint32_t aSegment) {
+        if (fSize == fState.size()) {
+            fState.resize(fSize + kLanes, 0);
+            fEquals.resize(fSize + kLanes, 0);
+            fMin.resize(fSize + kLanes, kInfinity);
+            fSegment.resize(fSize + kLanes, 0);
+            fCount.resize(fSize + kLanes, 0);
+        }
+        fState[fSize] = aState;
+        fEquals[fSize] = 0;
+        fMin[fSize] = kInfinity;
+        fSegment[fSize] = aSegment;
+        fCount[fSize] = aCount;
+        ++fSize;
+    }
+
     uint32_t NewSegment() {
         if (fSegments.size() >= kLeaves) throw std::length_error("survey: a chunk too large for its segments");
         fSegments.push_back({0, 0, kInfinity});
@@ -110,6 +144,7 @@ private:
     std::vector<int64_t>& fMin;
     std::vector<uint64_t>& fEquals;
     std::vector<uint32_t>& fSegment;
+    std::vector<uint64_t>& fCount;
     size_t fSize = 0;  // entries; the arrays are padded past them
     size_t fJoined = 0;
     std::vector<uint32_t>& fSlotStamp;
@@ -119,17 +154,27 @@ private:
 
 }  // namespace
 
-bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t aEnd, const TTransfers& aBelow,
-                TTailsWork& aWork, std::stop_token aStop) {
+bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t aEnd, const THistogram& aEntering,
+                const TTransfers& aBelow, TTailsWork& aWork, std::stop_token aStop) {
     aWork.First.resize(aEnd - aFirst);
+    aWork.Near.resize(2 * (aEnd - aFirst));
     TEntries lEntries(aWork);
+    uint64_t lNear[2] = {0, 0};
+    for (const auto& [s, n] : aEntering) {
+        lEntries.AddAbove(s, n);
+        if (s == 0) lNear[0] += n;
+        if (s == -1) lNear[1] += n;
+    }
     for (uint64_t i = aEnd; i-- > aLow;) {
+        aWork.Near[2 * (i - aFirst)] = lNear[0];
+        aWork.Near[2 * (i - aFirst) + 1] = lNear[1];
+        lNear[0] = lNear[1] = 0;
         aWork.First[i - aFirst] = lEntries.Add();
-        lEntries.Place(aValues[i - aFirst], i > aFirst);
+        lEntries.Place(aValues[i - aFirst], i > aFirst, lNear);
         if (i % 4096 == 0 && aStop.stop_requested()) return false;
     }
-    for (uint64_t i = aLow; i-- > aFirst;) lEntries.Place(aValues[i - aFirst], i > aFirst);
-    lEntries.Exit();
+    for (uint64_t i = aLow; i-- > aFirst;) lEntries.Place(aValues[i - aFirst], i > aFirst, lNear);
+    lEntries.Exit(aWork.Leaving);
     // Each segment's walk down to index 0, from the last segment to the first
     // (a segment always continues in a later one), in place.
     auto& lSegments = aWork.Segments;

@@ -38,18 +38,24 @@ struct TTailsWork {
     std::vector<int64_t> State, Min;
     std::vector<uint64_t> Equals;
     std::vector<uint32_t> Segment;
+    std::vector<uint64_t> Count;   // per entry: the steps it stands for
+    // Per step i, at 2(i - aFirst) and the next: how many later steps are in
+    // state 0 and in state -1 before its index.
+    std::vector<uint64_t> Near;
+    THistogram Leaving;            // every step's state as it leaves the chunk
     std::vector<uint32_t> SlotStamp, SlotEntry;
     uint32_t Stamp = 0;
 };
 
 // aValues: the chunk's values, index aFirst first; the steps aLow … aEnd - 1
-// (aLow >= aFirst >= 1). aBelow: the tails, below the chunk, of the states
-// the steps leave it with. Afterwards step i's walk down to index 0 is the
+// (aLow >= aFirst >= 1). aEntering: the states of the steps above the
+// chunk before index aEnd - 1. aBelow: the tails, below the chunk, of the
+// states the steps leave it with. Afterwards step i's walk down to index 0 is the
 // segment g = aWork.Segments[aWork.First[i - aFirst]] (resolved) composed
 // with the tail aBelow[g.Next]: its equals count is g.Equals plus the tail's,
 // its least positive state g.MinPositive, its final state the tail's. False
 // when a stop came.
-bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t aEnd, const TTransfers& aBelow,
-                TTailsWork& aWork, std::stop_token aStop);
+bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t aEnd, const THistogram& aEntering,
+                const TTransfers& aBelow, TTailsWork& aWork, std::stop_token aStop);
 
 }  // namespace quillomar::survey

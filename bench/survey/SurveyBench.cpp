@@ -201,7 +201,7 @@ void Sweeps(uint64_t x, uint64_t n) {
     for (const auto& [s, c] : lHistogram) lBelow.emplace_back(s, survey::TTailInfo{s, 0, survey::kInfinity, survey::kNoState, -1});
     survey::TTailsWork lWork;
     lCpu = CpuSeconds();
-    survey::ChunkTails(lValues.data(), a, a + 1, b, lBelow, lWork, {});
+    survey::ChunkTails(lValues.data(), a, a + 1, b, {}, lBelow, lWork, {});
     const double lTailsCpu = CpuSeconds() - lCpu;
 
     lCpu = CpuSeconds();

@@ -27,6 +27,7 @@ std::vector<TCase> Cases() {
     std::vector<TCase> lCases = {
         {"nothing", {}, kMin, 7},
         {"zero goes up, one goes down", {0, 1, -1, 0, 1, -1, 2, -2}, -1, 5},
+        {"onto 0 and -1 from both sides", {-5, 5, -6, 4, 0, 1, -1, 2}, -2, 5},
         {"the window's ends", {-3, -2, -1, 0, -4, 3, 2, 1}, -3, 11},
         {"no window: every state <= 0 counts", {-7, 7, 0, -1, 1, -100, 100, 0, 5, -5, 0, 0, 9, -9, 3, -3}, kMin, 13},
         {"states near 2^62", {(int64_t{1} << 62) - 1, -(int64_t{1} << 62) + 1, 1, 0, 0, -1, 17, -17}, -(int64_t{1} << 61),
@@ -66,8 +67,11 @@ TEST(Simd, CountAndPlaceAgreesWithThePlacementStateByState) {
                 if (lExpected[j] <= 0 && lExpected[j] >= c.Low) lExpectedCount += lCounts[j];
                 lExpected[j] = lExpected[j] > 0 ? lExpected[j] - c.Value : lExpected[j] + c.Value;
             }
+            std::vector<int64_t> lPlaced = c.States;
             EXPECT_EQ(CountAndPlaceLoop(w)(s.data(), lCounts.data(), s.size(), c.Low, c.Value), lExpectedCount);
             EXPECT_EQ(s, lExpected);
+            PlaceLoop(w)(lPlaced.data(), lPlaced.size(), c.Value);
+            EXPECT_EQ(lPlaced, lExpected);
         }
     }
 }
@@ -87,7 +91,18 @@ TEST(Simd, PlaceEntriesAgreesWithThePlacementStateByState) {
                     lExpectedEquals[j] += lState[j] == 0 ? 1 : 0;
                     if (lCounted && lState[j] > 0 && lState[j] < lExpectedMin[j]) lExpectedMin[j] = lState[j];
                 }
-                PlaceEntriesLoop(w)(s.data(), lEquals.data(), lMin.data(), s.size(), c.Value, lCounted);
+                std::vector<uint64_t> lSteps(s.size());
+                uint64_t lExpectedNear[2] = {5, 7};
+                for (size_t j = 0; j < s.size(); ++j) {
+                    lSteps[j] = 1 + 3 * j;
+                    if (lState[j] == 0) lExpectedNear[0] += lSteps[j];
+                    if (lState[j] == -1) lExpectedNear[1] += lSteps[j];
+                }
+                uint64_t lNear[2] = {5, 7};
+                PlaceEntriesLoop(w)(s.data(), lEquals.data(), lMin.data(), lSteps.data(), s.size(), c.Value, lCounted,
+                                    lNear);
+                EXPECT_EQ(lNear[0], lExpectedNear[0]);
+                EXPECT_EQ(lNear[1], lExpectedNear[1]);
                 EXPECT_EQ(s, lState);
                 EXPECT_EQ(lEquals, lExpectedEquals);
                 EXPECT_EQ(lMin, lExpectedMin);
