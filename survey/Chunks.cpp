@@ -239,10 +239,7 @@ std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vec
 }
 
 struct TRowsWork {
-    std::vector<int64_t> Values, Min, Siblings, Difference;
-    std::vector<double> InverseLog;
-    std::vector<uint64_t> Equals;
-    std::vector<uint8_t> Flags;
+    std::vector<int64_t> Values, Siblings;
     TTailsWork Tails;
 };
 
@@ -255,6 +252,29 @@ std::optional<TChunkRows> RowsOfChunk(const TValues& aValues, const TPlan& aPlan
     TRowsWorker lWorker;
     return lWorker.Rows(aValues, aPlan, k, aBoundaries, aSmallest, aFirstRow, aLastRow, aKeepRows, std::move(aStop));
 }
+
+namespace {
+
+// What a row needs of its step's walk down to index 0.
+struct TStepWalk {
+    int64_t Final = 0;
+    uint64_t Equals = 0;
+    int64_t MinPositive = kInfinity;
+    uint8_t Flags = 0;  // bit 0: 2 went down; bit 1: above the optimum; bit 2: no optimal split found
+};
+
+// The flags of row i whose walk is t.
+uint8_t Flags(std::optional<TOptimum>& aOptimum, uint64_t i, const TTailInfo& t) {
+    uint8_t f = t.TwoDown > 0 ? 1 : 0;
+    if (aOptimum) {
+        const auto lParity = static_cast<int64_t>(i & 1);
+        const int64_t d = t.Final;
+        if ((d < 0 ? -d : d) != lParity) f |= aOptimum->Split(i, t.AtBound, lParity) ? 2 : 4;
+    }
+    return f;
+}
+
+}  // namespace
 
 std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan& aPlan, uint64_t k,
                                             const std::vector<TBoundary>& aBoundaries,
@@ -269,123 +289,126 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
     std::optional<TOptimum> lOptimum;
     if (lPrimes) lOptimum.emplace(aSmallest);
     const TTransfers* lBelow = k > 0 ? &aBoundaries[k - 1].Tails : nullptr;
-
     const uint64_t n = b - a;
-    std::vector<int64_t>& lMin = lWork.Min;
-    std::vector<int64_t>& lDifference = lWork.Difference;
-    std::vector<uint64_t>& lEquals = lWork.Equals;
-    std::vector<int64_t>& lSiblings = lWork.Siblings;
-    std::vector<uint8_t>& lFlags = lWork.Flags;
-    lMin.resize(n);
-    lSiblings.resize(n);
-    lDifference.resize(n);
-    lEquals.resize(n);
-    lFlags.resize(n);  // bit 0: 2 went down; bit 1: above the optimum; bit 2: no optimal split found
-    // The walks of the chunk's steps down to index 0: for the lowest chunks
-    // (index 0, the optimum's bound) by the walker, for the others by a sweep
-    // down the chunk whose walks continue in the tails below.
-    const auto lRecord = [&](uint64_t i, const TTailInfo& t) {
-        const uint64_t r = i - a;
-        lMin[r] = t.MinPositive;
-        lDifference[r] = t.Final;
-        lEquals[r] = t.Equals;
-        uint8_t f = t.TwoDown > 0 ? 1 : 0;
-        if (lOptimum && i >= aFirstRow && i <= aLastRow) {
-            const auto lParity = static_cast<int64_t>(i & 1);
-            const int64_t d = t.Final;
-            if ((d < 0 ? -d : d) != lParity) f |= lOptimum->Split(i, t.AtBound, lParity) ? 2 : 4;
+    const uint64_t lFrom = std::max(lLow, aFirstRow);
+    const uint64_t lTo = std::min(b - 1, aLastRow);
+
+    TChunkRows lOut;
+    lOut.Chunk = k;
+    // The rows lFrom … lTo, from each step's walk (aWalk(r), r = i - a) and
+    // sibling count (aSiblings(r)). False, with nothing kept, as soon as a
+    // sibling count is not known (negative).
+    const auto lTallyRows = [&](auto&& aWalk, auto&& aSiblings) {
+        lOut.Tally = TTally{};
+        lOut.Rows = TRowColumns{};
+        if (lFrom > lTo) return true;
+        if (aKeepRows) lOut.Rows.reserve(lTo - lFrom + 1);
+        // 1/log of each value, for the equals count's normalisation, in
+        // blocks as InverseLogs takes them: the first primes only (a list's
+        // values may be below 2).
+        constexpr uint64_t kBlock = 256;
+        double lInverseLog[kBlock] = {};
+        for (uint64_t lBlock = lFrom; lBlock <= lTo; lBlock += kBlock) {
+            const uint64_t lEnd = std::min(lTo + 1, lBlock + kBlock);
+            if (lPrimes) InverseLogs(w.data() + (lBlock - a), lEnd - lBlock, lInverseLog);
+            for (uint64_t i = lBlock; i < lEnd; ++i) {
+                const uint64_t r = i - a;
+                const int64_t lSiblings = aSiblings(r);
+                if (lSiblings < 0) return false;
+                const TStepWalk t = aWalk(r);
+                const bool lNoOptimum = (t.Flags & 4) != 0;
+                const int64_t lLeast = t.MinPositive == kInfinity ? kNoLeastPositive : t.MinPositive;
+                lOut.Tally.Add(w[r], t.Final, t.Equals, (t.Flags & 2) != 0, lNoOptimum, (i & 1) != 0, (t.Flags & 1) != 0,
+                               static_cast<uint64_t>(lSiblings), lLeast, lInverseLog[i - lBlock]);
+                if (aKeepRows) {
+                    TRow lRow;
+                    lRow.Index = i;
+                    lRow.Prime = w[r];
+                    lRow.Difference = t.Final;
+                    lRow.Equals = t.Equals;
+                    lRow.Two = (t.Flags & 1) ? 'v' : '^';
+                    lRow.Siblings = static_cast<uint64_t>(lSiblings);
+                    lRow.Optimum = lPrimes && !lNoOptimum ? static_cast<int64_t>(i & 1) : kNoOptimum;
+                    lRow.LeastPositive = lLeast;
+                    lOut.Rows.push_back(lRow);
+                }
+            }
         }
-        lFlags[r] = f;
+        return true;
     };
-    uint64_t lOutside = 0, lPlacements = 0;
-    // Whether every step's sibling count is known without the sibling sweep.
-    bool lSiblingsKnown = false;
-    if (lBelow && a > TOptimum::kBound) {
-        const TTailsWork& lTails = lWork.Tails;
-        if (!ChunkTails(w.data(), a, lLow, b, aBoundaries[k].Entering, *lBelow, lWork.Tails, aStop)) return std::nullopt;
-        for (uint64_t i = lLow; i < b; ++i) {
-            const TSegment& g = lTails.Segments[lTails.First[i - a]];
-            TTailInfo t = (*lBelow)[g.Next].second;  // index 0 and the bound lie below
-            t.Equals += g.Equals;
-            t.MinPositive = g.MinPositive;
-            lRecord(i, t);
-        }
-        // A step whose least positive state is m has for siblings the later
-        // steps in states 1 - m … 0 before its index; the tails' sweep counted
-        // those in 0 and -1.
-        lSiblingsKnown = true;
-        for (uint64_t i = lLow; i < b && lSiblingsKnown; ++i) {
-            const uint64_t r = i - a;
-            if (lMin[r] == 1) {
-                lSiblings[r] = static_cast<int64_t>(lTails.Near[2 * r]);
-            } else if (lMin[r] == 2) {
-                lSiblings[r] = static_cast<int64_t>(lTails.Near[2 * r] + lTails.Near[2 * r + 1]);
-            } else {
-                lSiblingsKnown = false;
-            }
-        }
-        if (lSiblingsKnown && lTails.Leaving != aBoundaries[k - 1].Entering) {
-            throw std::logic_error("survey: the sibling sweep of chunk " + std::to_string(k) +
-                                   " does not end in the states entering the chunk below");
-        }
-    } else {
-        TWalker<int64_t> lWalker(w, RelativeBound(a, b), kNoBound, aStop);
-        TTail t;
-        for (uint64_t i = lLow; i < b; ++i) {
-            if (!lWalker.Step(i - a, t)) return std::nullopt;
-            TTailInfo lFull = Info(t, a == 0);
-            if (lBelow) {
-                const TTailInfo* lTail = Find(*lBelow, t.Final);
-                if (!lTail) throw std::logic_error("survey: a step leaves its chunk without a tail below");
-                lFull = Compose(lFull, *lTail);
-            }
-            lRecord(i, lFull);
-        }
-        lOutside = lWalker.OutsideWindow();
-        lPlacements = lWalker.StepsWalked();
-    }
-    if (!lSiblingsKnown) {
+    // The sibling counts of every step, by a sweep down the chunk from the
+    // states entering it (aMin(r): the step's least positive state).
+    std::vector<int64_t>& lSiblings = lWork.Siblings;
+    const auto lSiblingSweep = [&](auto&& aMin) {
+        lSiblings.resize(n);
         TSweep lSweep(aBoundaries[k].Entering);
         for (uint64_t i = b; i-- > lLow;) {
-            lSiblings[i - a] = static_cast<int64_t>(lSweep.CountAndPlace(lMin[i - a], w[i - a]));
-            if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
+            lSiblings[i - a] = static_cast<int64_t>(lSweep.CountAndPlace(aMin(i - a), w[i - a]));
+            if (i % kStopEvery == 0 && aStop.stop_requested()) return false;
         }
         if (k > 0 && lSweep.Histogram() != aBoundaries[k - 1].Entering) {
             throw std::logic_error("survey: the sibling sweep of chunk " + std::to_string(k) +
                                    " does not end in the states entering the chunk below");
         }
-    }
-    TChunkRows lOut;
-    lOut.Chunk = k;
-    lOut.Tally.AddWalks(lOutside, lPlacements);
-    const uint64_t lFrom = std::max(lLow, aFirstRow);
-    const uint64_t lTo = std::min(b - 1, aLastRow);
-    if (aKeepRows && lFrom <= lTo) lOut.Rows.reserve(lTo - lFrom + 1);
-    // 1/log of each value, for the equals count's normalisation: the first
-    // primes only (a list's values may be below 2).
-    std::vector<double>& lInverseLog = lWork.InverseLog;
-    lInverseLog.assign(n, 0.0);
-    if (lPrimes && lFrom <= lTo) InverseLogs(w.data() + (lFrom - a), lTo - lFrom + 1, lInverseLog.data() + (lFrom - a));
-    for (uint64_t i = lFrom; i <= lTo && i < b; ++i) {
-        const uint64_t r = i - a;
-        const uint8_t f = lFlags[r];
-        const bool lNoOptimum = (f & 4) != 0;
-        const int64_t lLeast = lMin[r] == kInfinity ? kNoLeastPositive : lMin[r];
-        lOut.Tally.Add(w[r], lDifference[r], lEquals[r], (f & 2) != 0, lNoOptimum, (i & 1) != 0, (f & 1) != 0,
-                       static_cast<uint64_t>(lSiblings[r]), lLeast, lInverseLog[r]);
-        if (aKeepRows) {
-            TRow lRow;
-            lRow.Index = i;
-            lRow.Prime = w[r];
-            lRow.Difference = lDifference[r];
-            lRow.Equals = lEquals[r];
-            lRow.Two = (f & 1) ? 'v' : '^';
-            lRow.Siblings = static_cast<uint64_t>(lSiblings[r]);
-            lRow.Optimum = lPrimes && !lNoOptimum ? static_cast<int64_t>(i & 1) : kNoOptimum;
-            lRow.LeastPositive = lLeast;
-            lOut.Rows.push_back(lRow);
+        return true;
+    };
+    const auto lSwept = [&](uint64_t r) { return lSiblings[r]; };
+
+    if (lBelow && a > TOptimum::kBound) {
+        // Above the lowest chunk: the chunk's steps swept down to its lowest
+        // index, their walks continued by the tails below.
+        const TTailsWork& lTails = lWork.Tails;
+        if (!ChunkTails(w.data(), a, lLow, b, aBoundaries[k].Entering, *lBelow, lWork.Tails, aStop)) return std::nullopt;
+        const auto lWalk = [&](uint64_t r) {
+            const TSegment& g = lTails.Segments[lTails.First[r]];
+            TTailInfo t = (*lBelow)[g.Next].second;  // index 0 and the bound lie below
+            t.Equals += g.Equals;
+            t.MinPositive = g.MinPositive;
+            return TStepWalk{t.Final, t.Equals, t.MinPositive, Flags(lOptimum, a + r, t)};
+        };
+        // A step whose least positive state is m has for siblings the later
+        // steps in states 1 - m … 0 before its index; the tails' sweep counted
+        // those in 0 and -1.
+        const auto lNear = [&](uint64_t r) -> int64_t {
+            const int64_t m = lTails.Segments[lTails.First[r]].MinPositive;
+            if (m == 1) return static_cast<int64_t>(lTails.Near[2 * r]);
+            if (m == 2) return static_cast<int64_t>(lTails.Near[2 * r] + lTails.Near[2 * r + 1]);
+            return -1;
+        };
+        if (lTallyRows(lWalk, lNear)) {
+            if (lTails.Leaving != aBoundaries[k - 1].Entering) {
+                throw std::logic_error("survey: the sibling sweep of chunk " + std::to_string(k) +
+                                       " does not end in the states entering the chunk below");
+            }
+        } else {
+            if (!lSiblingSweep([&](uint64_t r) { return lTails.Segments[lTails.First[r]].MinPositive; })) {
+                return std::nullopt;
+            }
+            lTallyRows(lWalk, lSwept);
         }
+        return lOut;
     }
+
+    // The lowest chunk (index 0, the optimum's bound): every step by the
+    // walker, its walk composed with the tails below when there are any.
+    std::vector<TStepWalk> lWalks(n);
+    TWalker<int64_t> lWalker(w, RelativeBound(a, b), kNoBound, aStop);
+    TTail t;
+    for (uint64_t i = lLow; i < b; ++i) {
+        if (!lWalker.Step(i - a, t)) return std::nullopt;
+        TTailInfo lFull = Info(t, a == 0);
+        if (lBelow) {
+            const TTailInfo* lTail = Find(*lBelow, t.Final);
+            if (!lTail) throw std::logic_error("survey: a step leaves its chunk without a tail below");
+            lFull = Compose(lFull, *lTail);
+        }
+        // The optimum is searched only for the rows asked for.
+        const uint8_t f = i >= aFirstRow && i <= aLastRow ? Flags(lOptimum, i, lFull) : (lFull.TwoDown > 0 ? 1 : 0);
+        lWalks[i - a] = TStepWalk{lFull.Final, lFull.Equals, lFull.MinPositive, f};
+    }
+    if (!lSiblingSweep([&](uint64_t r) { return lWalks[r].MinPositive; })) return std::nullopt;
+    lTallyRows([&](uint64_t r) { return lWalks[r]; }, lSwept);
+    lOut.Tally.AddWalks(lWalker.OutsideWindow(), lWalker.StepsWalked());
     return lOut;
 }
 
