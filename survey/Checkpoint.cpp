@@ -19,8 +19,20 @@ namespace {
 constexpr std::string_view kMagic{"QUILLOMAR-CKPT\x01\n", 16};
 // 2: the tally holds the least positive states and the sums of 1/log. A
 // checkpoint of version 1 still gives its first pass; its rows are done again.
-constexpr uint32_t kVersion = 2;
+// 3: the primes counted per block, so that no start counts them again.
+constexpr uint32_t kVersion = 3;
+constexpr uint32_t kTallyVersion = 2;
 constexpr uint32_t kFirstVersion = 1;
+// The counting's bytes at most, for a survey of aSize values (0: one whose
+// values are still counted): a range has at most 2^22 + 1 blocks of at least
+// 2^22 numbers, and at least one prime in 64 numbers below 2^62, so no more
+// than aSize / 2^16 + 1 blocks; each a count, each run of TCounting::kRun an
+// index.
+uint64_t CountingBytes(uint64_t aSize) {
+    const uint64_t lMost = (uint64_t{1} << 22) + 2;
+    const uint64_t lBlocks = aSize == 0 ? lMost : std::min(lMost, aSize / 65536 + 2);
+    return 24 + 16 * lBlocks;
+}
 // What a file may make us read, and so what we write at most. The primes
 // below 10^14 make some 380,000 chunks of a few kilobytes, about 0.5 GB.
 constexpr uint64_t kMaxBytes = uint64_t{1} << 30;
@@ -136,7 +148,7 @@ uint64_t CheckpointLimit(uint64_t aSize, uint64_t aChunk) {
     // Then the header and the tally's fixed part.
     const uint64_t lPerChunk = 64 + lPlan.Guard() * kTransferBytes;
     const uint64_t lChunks = Bytes(lPlan.Chunks(), lPerChunk, 0);
-    return Bytes(aSize, 16 + 16 + 8, std::min(kMaxBytes + 1, lChunks + 8192));
+    return Bytes(aSize, 16 + 16 + 8, std::min(kMaxBytes + 1, lChunks + 8192 + CountingBytes(aSize)));
 }
 
 void CheckCheckpointWritable(const std::string& aPath) {
@@ -189,6 +201,15 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     w.Put(c.Fingerprint);
     w.Put(c.Size);
     w.Put(c.Chunk);
+    w.Put(c.Counting.Width);
+    w.Put<uint64_t>(c.Counting.Blocks());
+    w.Put(c.Counting.RunsDone());
+    for (uint64_t r = 0; r < c.Counting.Runs(); ++r) {
+        if (!c.Counting.RunDone[r]) continue;
+        w.Put(r);
+        const uint64_t lEnd = std::min(c.Counting.Blocks(), (r + 1) * TCounting::kRun);
+        for (uint64_t b = r * TCounting::kRun; b < lEnd; ++b) w.Put(c.Counting.Counts[b]);
+    }
     w.Put<uint64_t>(c.Records.size());
     uint64_t lDone = 0;
     for (const auto& r : c.Records) lDone += r ? 1 : 0;
@@ -250,8 +271,10 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
     struct stat st {};
     if (::fstat(lFd.Get(), &st) != 0) Fail(aPath, "cannot read: " + Errno(errno));
     if (!S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
-    const uint64_t lChunks = aExpected.Size == 0 ? 0 : (aExpected.Size - 1) / aExpected.Chunk + 1;
-    const uint64_t lLimit = CheckpointLimit(aExpected.Size, aExpected.Chunk);
+    // Before the values are counted: any file of the range, within the
+    // most any survey writes.
+    const bool lBeforeCounting = aExpected.Size == 0 && aExpected.Chunk == 0;
+    const uint64_t lLimit = lBeforeCounting ? kMaxBytes : CheckpointLimit(aExpected.Size, aExpected.Chunk);
     const auto lSize = static_cast<uint64_t>(st.st_size);
     if (lSize < kMagic.size() + 16 || lSize > lLimit) Fail(aPath, "damaged (its length)");
     std::vector<unsigned char> lBytes(lSize);
@@ -272,21 +295,64 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
         if (lLength != lSize - kMagic.size() - 16 || Fnv1a(lPayload, lLength) != lSum) Fail(aPath, "damaged (checksum)");
         TByteReader r(lPayload, lLength);
         const auto lVersion = r.Get<uint32_t>();
-        if (lVersion != kVersion && lVersion != kFirstVersion) Fail(aPath, "of another version");
+        if (lVersion != kVersion && lVersion != kTallyVersion && lVersion != kFirstVersion) {
+            Fail(aPath, "of another version");
+        }
         TCheckpoint c;
         c.Kind = r.Get<uint8_t>();
         c.Fingerprint = r.Get<uint64_t>();
         c.Size = r.Get<uint64_t>();
         c.Chunk = r.Get<uint64_t>();
-        if (c.Kind != aExpected.Kind || c.Fingerprint != aExpected.Fingerprint || c.Size != aExpected.Size ||
-            c.Chunk != aExpected.Chunk) {
+        // Written while the primes were counted: the counting alone.
+        const bool lCountingOnly = c.Size == 0 && c.Chunk == 0;
+        if (c.Kind != aExpected.Kind || c.Fingerprint != aExpected.Fingerprint ||
+            (!lBeforeCounting && !lCountingOnly && (c.Size != aExpected.Size || c.Chunk != aExpected.Chunk)) ||
+            (lCountingOnly && lVersion != kVersion) || (!lCountingOnly && c.Chunk == 0)) {
             Fail(aPath, "belongs to another survey");
         }
+        if (lVersion == kVersion) {
+            TCounting lCounting;
+            lCounting.Width = r.Get<uint64_t>();
+            const auto lBlocks = r.Get<uint64_t>();
+            if (lBlocks > (uint64_t{1} << 22) + 1 || (lBlocks != 0 && lCounting.Width == 0)) Fail(aPath, "damaged (counting)");
+            lCounting.Counts.assign(lBlocks, 0);
+            lCounting.RunDone.assign((lBlocks + TCounting::kRun - 1) / TCounting::kRun, 0);
+            const uint64_t lRuns = r.GetCount(8);
+            if (lRuns > lCounting.Runs()) Fail(aPath, "damaged (counting)");
+            for (uint64_t i = 0; i < lRuns; ++i) {
+                const auto lRun = r.Get<uint64_t>();
+                if (lRun >= lCounting.Runs() || lCounting.RunDone[lRun]) Fail(aPath, "damaged (counting)");
+                lCounting.RunDone[lRun] = 1;
+                const uint64_t lEnd = std::min(lBlocks, (lRun + 1) * TCounting::kRun);
+                for (uint64_t b = lRun * TCounting::kRun; b < lEnd; ++b) {
+                    // A block holds fewer primes than numbers.
+                    const auto n = r.Get<uint64_t>();
+                    if (n > lCounting.Width) Fail(aPath, "damaged (counting)");
+                    lCounting.Counts[b] = n;
+                }
+            }
+            // Counted in another layout: another range. A reader that
+            // expects no counting takes the file without it.
+            if (aExpected.Counting.Width != 0 && lBlocks != 0 && !lCounting.SameLayout(aExpected.Counting)) {
+                Fail(aPath, "belongs to another survey");
+            }
+            if (lCountingOnly && lBlocks == 0) Fail(aPath, "damaged (counting)");
+            if (aExpected.Counting.Width != 0) c.Counting = std::move(lCounting);
+        }
+        const uint64_t lChunks = c.Size == 0 ? 0 : (c.Size - 1) / c.Chunk + 1;
         if (r.Get<uint64_t>() != lChunks) Fail(aPath, "damaged (chunks)");
         const uint64_t lDone = r.GetCount(16);
         if (lDone > lChunks) Fail(aPath, "damaged (chunks)");
         c.Records.resize(lChunks);
-        TPlan lPlan{c.Size, c.Chunk};
+        TPlan lPlan{c.Size, lCountingOnly ? 1 : c.Chunk};
+        // The values a whole counting gives are the survey's.
+        if (!lCountingOnly && c.Counting.Blocks() != 0 && c.Counting.Whole()) {
+            uint64_t lCounted = 0;
+            for (uint64_t n : c.Counting.Counts) lCounted += n;
+            if (c.Kind == static_cast<uint8_t>(TRange::TKind::Count) ? lCounted < c.Size : lCounted != c.Size) {
+                Fail(aPath, "damaged (counting)");
+            }
+        }
         for (uint64_t i = 0; i < lDone; ++i) {
             const auto k = r.Get<uint64_t>();
             if (k >= lChunks || c.Records[k]) Fail(aPath, "damaged (chunk index)");
@@ -299,7 +365,7 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
         c.LastRow = r.Get<uint64_t>();
         c.RowChunks = r.Get<uint64_t>();
         if (c.RowChunks > lChunks) Fail(aPath, "damaged (rows)");
-        c.Tally = TTally::Read(r, lVersion == kVersion);
+        c.Tally = TTally::Read(r, lVersion != kFirstVersion);
         if (r.Left() != 0) Fail(aPath, "damaged (trailing bytes)");
         // The rows tallied: those of the chunks below RowChunks that were
         // asked for, each once, and a tally that adds up.
@@ -314,6 +380,7 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
         if (lRowsBegun && lDone != lChunks) Fail(aPath, "damaged (rows)");
         const uint64_t lRows = lRowsBegun ? RowsOfChunks(lPlan, c.FirstRow, c.LastRow, c.RowChunks) : 0;
         if (const char* lWhat = c.Tally.Implausible(lRows, c.Size)) Fail(aPath, std::string("damaged (") + lWhat + ")");
+        if (lCountingOnly && (lDone != 0 || c.RowChunks != 0 || lRows != 0)) Fail(aPath, "damaged (counting)");
         if (lVersion == kFirstVersion) {
             c.RowChunks = 0;
             c.Tally = TTally{};

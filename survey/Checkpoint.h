@@ -11,6 +11,7 @@
 
 #include "Chunks.h"
 #include "Tally.h"
+#include "Values.h"
 
 namespace quillomar::survey {
 
@@ -20,6 +21,10 @@ struct TCheckpoint {
     uint64_t Fingerprint = 0;
     uint64_t Size = 0;
     uint64_t Chunk = 0;
+    // The primes counted per block, as far as done (a Count or Below range;
+    // no blocks for a list). A file written while they were counted holds
+    // only this: Size and Chunk 0, no records, no rows.
+    TCounting Counting;
     // Chunk index → its record, for the chunks done.
     std::vector<std::optional<TChunkRecord>> Records;
     // Rows FirstRow … LastRow: those of the chunks below RowChunks are final
@@ -47,7 +52,10 @@ void RemoveCheckpointLeftovers(const std::string& aPath);
 
 // Empty when no file has that name. Throws ECheckpoint naming aPath when it
 // is not a regular file, is damaged, or belongs to another survey than
-// aExpected says (Kind, Fingerprint, Size, Chunk). Beyond its checksum, what
+// aExpected says (Kind, Fingerprint, Size, Chunk, the layout of Counting).
+// A file written while the primes were counted is taken with Size and
+// Chunk 0. Before the values are counted, aExpected's Size and Chunk are 0
+// and any file of the range is taken, as it is. Beyond its checksum, what
 // it holds must be what a survey could have written: each chunk's bounds,
 // steps and walks within reach, the rows tallied those of the chunks it
 // says, counted once.

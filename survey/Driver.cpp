@@ -40,13 +40,17 @@ TSummary TSurveyDriver::Run() {
 
 void TSurveyDriver::Go(TSummary& s) {
     fStatus.Phase = TStatus::TPhase::Counting;
+    ReadCounting(fRange);
     fValues = CountValues();
     if (!fValues) {
         // Stopped while counting: a count's rows are known all the same,
-        // and so is whether the optimum is computed.
+        // and so is whether the optimum is computed. What was counted is
+        // kept for the next start.
         s.Total = RowsOfACountStoppedEarly(fRange);
         s.HasOptimum = fRange.Kind != TRange::TKind::List;
         s.Stopped = true;
+        KeepCounting(true);
+        CheckpointNote(s);
         return;
     }
     SetUp(fRange, *fValues, static_cast<bool>(fCallbacks.Row), s);

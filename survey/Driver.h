@@ -36,7 +36,9 @@ protected:
     // ---- what a runner does ---------------------------------------------
 
     // The range's values (CountingProgress on the way); nullptr when a
-    // stop came while they were counted.
+    // stop came while they were counted. A runner that counts them itself
+    // takes fCounting as counted already, adds to it and calls KeepCounting
+    // as it grows.
     virtual std::shared_ptr<TValues> CountValues() = 0;
     // Once the chunks are laid out (SetUp done).
     virtual void Prepared() {}

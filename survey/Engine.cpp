@@ -99,7 +99,8 @@ private:
         if (fGiven) return std::move(fGiven);
         return MakeValues(
             fRange, fThreads, [&](uint64_t aDone, uint64_t aTotal) { CountingProgress(aDone, aTotal); }, fStop,
-            static_cast<bool>(fCallbacks.RowSource));
+            static_cast<bool>(fCallbacks.RowSource), fCounting.Blocks() != 0 ? &fCounting : nullptr,
+            [&](const TCounting&) { KeepCounting(false); });
     }
 
     // Workers take the chunks in turn; their records come back to this

@@ -16,6 +16,51 @@ uint64_t RowsOfACountStoppedEarly(const TRange& aRange) {
     return lEnd >= lFirst ? lEnd - lFirst + 1 : 0;
 }
 
+void TSurveySetup::ReadCounting(const TRange& aRange) {
+    fCounting = TCounting{};
+    fMoreThanCounting = false;
+    fSaveError.clear();
+    fPath = aRange.Checkpoint;
+    fEvery = aRange.CheckpointEvery > 0 ? aRange.CheckpointEvery : 10;
+    fLastSave = std::chrono::steady_clock::now();
+    if (fPath.empty() || aRange.Kind == TRange::TKind::List) return;
+    fCounting = CountingOf(aRange);
+    fCheckpoint = TCheckpoint();
+    fCheckpoint.Kind = static_cast<uint8_t>(aRange.Kind);
+    fCheckpoint.Fingerprint = RangeFingerprint(aRange);
+    TCheckpoint lExpected;
+    lExpected.Kind = fCheckpoint.Kind;
+    lExpected.Fingerprint = fCheckpoint.Fingerprint;
+    lExpected.Counting = fCounting;
+    RemoveCheckpointLeftovers(fPath);
+    if (auto lRead = ReadCheckpoint(fPath, lExpected)) {
+        fMoreThanCounting = lRead->Size != 0;
+        if (lRead->Counting.SameLayout(fCounting)) fCounting = std::move(lRead->Counting);
+        if (fCounting.Whole()) return;
+    }
+    // The counting will be kept, or what follows it: the file must be
+    // writable before an hour of counting.
+    CheckCheckpointWritable(fPath);
+}
+
+void TSurveySetup::KeepCounting(bool aForce) {
+    if (fPath.empty() || fMoreThanCounting || fCounting.Blocks() == 0) return;
+    const auto lNow = std::chrono::steady_clock::now();
+    if (!aForce && std::chrono::duration<double>(lNow - fLastSave).count() < fEvery) return;
+    fLastSave = lNow;
+    TCheckpoint c;
+    c.Kind = fCheckpoint.Kind;
+    c.Fingerprint = fCheckpoint.Fingerprint;
+    c.Counting = fCounting;
+    c.FirstRow = 1;
+    try {
+        WriteCheckpoint(fPath, c);
+        fSaveError.clear();
+    } catch (const ECheckpoint& e) {
+        fSaveError = e.what();
+    }
+}
+
 void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRowsStreamed, TSummary& s) {
     const uint64_t n = aValues.Size();
     fPlan = TPlan{n, aRange.ChunkSize != 0 ? aRange.ChunkSize : DefaultChunk(n)};
@@ -42,6 +87,9 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fCheckpoint.Fingerprint = aValues.Fingerprint();
     fCheckpoint.Size = n;
     fCheckpoint.Chunk = fPlan.Chunk;
+    // Only a whole counting is kept with the chunks.
+    if (!fCounting.Whole()) fCounting = TCounting{};
+    fCheckpoint.Counting = fCounting;
     fCheckpoint.Records.resize(fPlan.Chunks());
     fCheckpoint.FirstRow = fFirstRow;
     fCheckpoint.LastRow = fLastRow;
@@ -54,7 +102,10 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fSaveError.clear();
     if (!fPath.empty()) {
         RemoveCheckpointLeftovers(fPath);
-        if (auto lRead = ReadCheckpoint(fPath, fCheckpoint)) {
+        auto lRead = ReadCheckpoint(fPath, fCheckpoint);
+        // A file written while the values were counted: as no file.
+        if (lRead && lRead->Size == 0) lRead.reset();
+        if (lRead) {
             fCheckpoint.Records = std::move(lRead->Records);
             const auto lDone = static_cast<uint64_t>(std::count_if(
                 fCheckpoint.Records.begin(), fCheckpoint.Records.end(), [](const auto& r) { return r.has_value(); }));

@@ -25,6 +25,17 @@ uint64_t RowsOfACountStoppedEarly(const TRange& aRange);
 
 class TSurveySetup {
 protected:
+    // Before the values of aRange are counted: what its checkpoint, when it
+    // has one, has counted of them (into fCounting). Throws ECheckpoint,
+    // before any work, when the file is not this survey's, or cannot be
+    // written.
+    void ReadCounting(const TRange& aRange);
+
+    // While the values are counted: keeps fCounting in the checkpoint, when
+    // one is asked for, a save is due (aForce: now) and the file holds no
+    // more than a counting. A failure is noted as for KeepCheckpoint.
+    void KeepCounting(bool aForce);
+
     // Lays out the chunks of aValues, the rows aRange asks for (ENotInRange
     // when its At is not one of the values) and reads aRange's checkpoint
     // when there is one (ECheckpoint when it is not this survey's). The
@@ -73,6 +84,9 @@ protected:
     [[noreturn]] void RecordsFailed(std::exception_ptr aError) const;
 
     TPlan fPlan;
+    // The values counted per block (a Count or Below range with a
+    // checkpoint), as far as done.
+    TCounting fCounting;
     uint64_t fFirstRow = 1, fLastRow = 0;
     // The chunks whose rows are asked for.
     uint64_t fRowChunkFirst = 0, fRowChunkEnd = 0;
@@ -102,6 +116,8 @@ private:
     };
     std::optional<TSaved> fSaved;
     bool fRecordsRead = false;
+    // The file held more than a counting when the values were counted.
+    bool fMoreThanCounting = false;
     std::string fSaveError;
 };
 

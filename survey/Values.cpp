@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -107,12 +108,8 @@ uint64_t NthPrimeBound(uint64_t n) {
     return lBound >= 4e18 ? kLargestValue : static_cast<uint64_t>(lBound);
 }
 
-}  // namespace
-
-std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
-                                    const std::function<void(uint64_t, uint64_t)>& aProgress, std::stop_token aStop,
-                                    bool aCopyList) {
-    if (aRange.Kind == TRange::TKind::List) return std::make_unique<TListValues>(aRange.List, aCopyList);
+// The exclusive bound of the numbers a Count or Below range counts.
+uint64_t Limit(const TRange& aRange) {
     const bool lCount = aRange.Kind == TRange::TKind::Count;
     // Counts up to 10^17 keep the largest prime below 2^62.
     if (lCount && aRange.Count > 100'000'000'000'000'000ULL) {
@@ -121,25 +118,76 @@ std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
     if (!lCount && aRange.Below > kLargestValue) {
         throw ETooLarge("survey: " + RangeName(aRange) + " reach beyond 2^62, the largest value the survey takes");
     }
-    const uint64_t lLimit = lCount ? NthPrimeBound(aRange.Count) + 1 : aRange.Below;  // exclusive
+    return lCount ? NthPrimeBound(aRange.Count) + 1 : aRange.Below;
+}
+
+}  // namespace
+
+uint64_t TCounting::RunsDone() const noexcept {
+    return static_cast<uint64_t>(std::count(RunDone.begin(), RunDone.end(), uint8_t{1}));
+}
+
+TCounting CountingOf(const TRange& aRange) {
+    const uint64_t lLimit = Limit(aRange);
     // Blocks of numbers, at most about 2^22 of them, each counted at once.
     uint64_t lWidth = std::max<uint64_t>(uint64_t{1} << 22, lLimit >> 22);
     lWidth = (lWidth + 65535) / 65536 * 65536;
     const uint64_t lBlocks = lLimit == 0 ? 0 : (lLimit - 1) / lWidth + 1;
-    // Counted by iterating, a run of blocks at a time per thread: a count of
-    // each block on its own would pay libprimesieve's set-up every time.
-    constexpr uint64_t kRun = 64;
-    const uint64_t lRuns = (lBlocks + kRun - 1) / kRun;
-    std::vector<uint64_t> lCounts(lBlocks);
-    std::atomic<uint64_t> lNext{0}, lDone{0};
+    TCounting c;
+    c.Width = lWidth;
+    c.Counts.assign(lBlocks, 0);
+    c.RunDone.assign((lBlocks + TCounting::kRun - 1) / TCounting::kRun, 0);
+    return c;
+}
+
+uint64_t RangeFingerprint(const TRange& aRange) {
+    const bool lCount = aRange.Kind == TRange::TKind::Count;
+    return (lCount ? 0x434f554e54ULL : 0x42454c4f57ULL) ^ (lCount ? aRange.Count : aRange.Below) * 0x9E3779B97F4A7C15ULL;
+}
+
+std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
+                                    const std::function<void(uint64_t, uint64_t)>& aProgress, std::stop_token aStop,
+                                    bool aCopyList, TCounting* aCounting,
+                                    const std::function<void(const TCounting&)>& aKeep) {
+    if (aRange.Kind == TRange::TKind::List) return std::make_unique<TListValues>(aRange.List, aCopyList);
+    const bool lCount = aRange.Kind == TRange::TKind::Count;
+    const uint64_t lLimit = Limit(aRange);  // exclusive
+    TCounting lCounting = CountingOf(aRange);
+    if (aCounting) {
+        if (aCounting->SameLayout(lCounting) && aCounting->Runs() == lCounting.Runs()) {
+            lCounting = *aCounting;
+        } else {
+            *aCounting = lCounting;
+        }
+    }
+    const uint64_t lWidth = lCounting.Width;
+    const uint64_t lBlocks = lCounting.Blocks();
+    constexpr uint64_t kRun = TCounting::kRun;
+    // The runs still to count. Counted by iterating, a run of blocks at a
+    // time per thread: a count of each block on its own would pay
+    // libprimesieve's set-up every time.
+    std::vector<uint64_t> lTodo;
+    uint64_t lDoneBefore = 0;
+    for (uint64_t r = 0; r < lCounting.Runs(); ++r) {
+        if (lCounting.RunDone[r]) {
+            lDoneBefore += std::min(lBlocks, (r + 1) * kRun) - r * kRun;
+        } else {
+            lTodo.push_back(r);
+        }
+    }
+    std::vector<uint64_t>& lCounts = lCounting.Counts;
+    std::atomic<uint64_t> lNext{0}, lDone{lDoneBefore};
     std::mutex lMutex;
     std::condition_variable lChanged;
+    std::vector<uint64_t> lFinished;  // runs counted since the calling thread last looked
     const auto lWork = [&] {
         for (;;) {
-            const uint64_t r = lNext.fetch_add(1);
-            if (r >= lRuns || aStop.stop_requested()) break;
+            const uint64_t t = lNext.fetch_add(1);
+            if (t >= lTodo.size() || aStop.stop_requested()) break;
+            const uint64_t r = lTodo[t];
             const uint64_t lFirst = r * kRun, lEnd = std::min(lBlocks, lFirst + kRun);
             const uint64_t lHigh = std::min(lLimit, lEnd * lWidth);
+            std::fill(lCounts.begin() + static_cast<std::ptrdiff_t>(lFirst), lCounts.begin() + static_cast<std::ptrdiff_t>(lEnd), 0);
             primesieve::iterator lIt(lFirst * lWidth, lHigh);
             uint64_t b = lFirst;
             uint64_t lBlockEnd = std::min(lLimit, (b + 1) * lWidth);
@@ -163,28 +211,52 @@ std::unique_ptr<TValues> MakeValues(const TRange& aRange, unsigned aThreads,
                 }
                 if (aStop.stop_requested()) break;
             }
+            if (!lOver) break;  // stopped within the run: it is not counted
+            {
+                std::lock_guard lLock(lMutex);
+                lFinished.push_back(r);
+            }
             lDone.fetch_add(lEnd - lFirst);
             lChanged.notify_one();
         }
         lChanged.notify_one();
     };
+    // The runs finished so far, taken into the counting kept.
+    const auto lTakeFinished = [&] {
+        std::vector<uint64_t> lRuns;
+        {
+            std::lock_guard lLock(lMutex);
+            lRuns.swap(lFinished);
+        }
+        if (!aCounting || lRuns.empty()) return;
+        for (uint64_t r : lRuns) {
+            const uint64_t lFirst = r * kRun, lEnd = std::min(lBlocks, lFirst + kRun);
+            std::copy(lCounts.begin() + static_cast<std::ptrdiff_t>(lFirst), lCounts.begin() + static_cast<std::ptrdiff_t>(lEnd),
+                      aCounting->Counts.begin() + static_cast<std::ptrdiff_t>(lFirst));
+            aCounting->RunDone[r] = 1;
+        }
+        if (aKeep) aKeep(*aCounting);
+    };
     {
-        TWorkers lWorkers(aThreads, lRuns, lWork);
+        TWorkers lWorkers(aThreads, lTodo.size(), lWork);
         std::unique_lock lLock(lMutex);
         while (lDone.load() < lBlocks && !aStop.stop_requested()) {
             lChanged.wait_for(lLock, std::chrono::milliseconds(100));
+            lLock.unlock();
             if (aProgress) aProgress(lDone.load(), lBlocks);
+            lTakeFinished();
+            lLock.lock();
         }
         lLock.unlock();
         lWorkers.Join();
     }
+    lTakeFinished();
     if (aStop.stop_requested()) return nullptr;
     std::vector<uint64_t> lStart(lBlocks + 1);
     for (uint64_t b = 0; b < lBlocks; ++b) lStart[b + 1] = lStart[b] + lCounts[b];
     const uint64_t lSize = lCount ? std::min(aRange.Count, lStart[lBlocks]) : lStart[lBlocks];
     lStart.pop_back();
-    const uint64_t lFingerprint = (lCount ? 0x434f554e54ULL : 0x42454c4f57ULL) ^ (lCount ? aRange.Count : aRange.Below) * 0x9E3779B97F4A7C15ULL;
-    return std::make_unique<TPrimeValues>(lWidth, std::move(lStart), lSize, lLimit, lFingerprint);
+    return std::make_unique<TPrimeValues>(lWidth, std::move(lStart), lSize, lLimit, RangeFingerprint(aRange));
 }
 
 }  // namespace quillomar::survey

@@ -542,6 +542,14 @@ TEST(Survey, ACheckpointOfTheFirstLayoutGivesItsFirstPassAndRowsAgain) {
     constexpr size_t kHead = 32, kTail = 64 * 8 + 8 + 2 * 8;
     ASSERT_GT(lBytes.size(), kHead + 4 + kTail);
     std::vector<unsigned char> lPayload(lBytes.begin() + kHead, lBytes.end() - kTail);
+    // Nor the primes counted per block: the block width, the blocks, the
+    // runs counted, and for each its index and its blocks' counts.
+    constexpr size_t kCounting = 4 + 1 + 3 * 8;
+    uint64_t lBlocks = 0, lRuns = 0;
+    std::memcpy(&lBlocks, lPayload.data() + kCounting + 8, 8);
+    std::memcpy(&lRuns, lPayload.data() + kCounting + 16, 8);
+    ASSERT_EQ(lBlocks, 1u);
+    lPayload.erase(lPayload.begin() + kCounting, lPayload.begin() + kCounting + 24 + 8 * (lRuns + lBlocks));
     const uint32_t lVersion = 1;
     std::memcpy(lPayload.data(), &lVersion, 4);
     const uint64_t lLength = lPayload.size(), lSum = survey::Fnv1a(lPayload.data(), lPayload.size());
