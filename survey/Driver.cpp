@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 
@@ -19,14 +20,23 @@ constexpr double kRowsCostPrior = 1.6;
 // step (measured on lists of 20,000 values on a shared two-core machine).
 constexpr double kRowsCostApart = 8.0;
 
-// The share of the work counting the values stands for.
-constexpr double kCountingShare = 0.02;
+// The share of the work counting the values stands for: generating the
+// primes costs more a prime as they grow (about 4 ns below 2^32, 12 near
+// 10^12, 16 near 10^13 on a two-core machine), the rest of the survey about
+// the same; measured, it was 2 % of the work below 2^32, 9 % below 10^12.
+double CountingShare(const TRange& aRange) {
+    if (aRange.Kind == TRange::TKind::List) return 0.02;
+    const double lBound = aRange.Kind == TRange::TKind::Below ? static_cast<double>(aRange.Below)
+                                                               : static_cast<double>(aRange.Count) * 30.0;
+    return std::clamp(0.02 + 0.03 * std::log10(std::max(1.0, lBound / 4294967296.0)), 0.02, 0.15);
+}
 
 }  // namespace
 
 TSurveyDriver::TSurveyDriver(const TRange& aRange, const TCallbacks& aCallbacks, std::stop_token aStop)
     : fRange(aRange), fCallbacks(aCallbacks), fStop(std::move(aStop)) {
     fThreads = aRange.Threads != 0 ? aRange.Threads : std::max(1u, std::thread::hardware_concurrency());
+    fCountingShare = CountingShare(aRange);
 }
 
 TSummary TSurveyDriver::Run() {
@@ -120,7 +130,7 @@ void TSurveyDriver::Stopped(TSummary& s) {
 
 void TSurveyDriver::CountingProgress(uint64_t aDone, uint64_t aTotal) {
     fStatus.Fraction =
-        aTotal == 0 ? 0 : kCountingShare * static_cast<double>(aDone) / static_cast<double>(aTotal);
+        aTotal == 0 ? 0 : fCountingShare * static_cast<double>(aDone) / static_cast<double>(aTotal);
     Report(false);
 }
 
@@ -166,7 +176,7 @@ void TSurveyDriver::Estimate() {
     }
     const double lWork = lFirst + lRows * fRowsCost;
     const double lDone = lFirstDone + lRowsDone * fRowsCost;
-    fStatus.Fraction = lWork > 0 ? kCountingShare + (1 - kCountingShare) * lDone / lWork : 1.0;
+    fStatus.Fraction = lWork > 0 ? fCountingShare + (1 - fCountingShare) * lDone / lWork : 1.0;
     if ((lFirstLeft > 0 && fFirstRate == 0) || (lRowsLeft > 0 && lRowsRate == 0)) {
         fStatus.SecondsLeft = -1;
     } else {

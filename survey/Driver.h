@@ -93,6 +93,7 @@ private:
     uint64_t fRowsIndexesResumed = 0;  // of fRowsIndexesDone, taken from the checkpoint
     double fFirstRate = 0;             // indexes a second of the first pass, once measured
     double fRowsCost = 1.6;            // a chunk's rows against its first pass, until measured
+    double fCountingShare = 0.02;      // the share of the work counting the values stands for
 };
 
 }  // namespace quillomar::survey
