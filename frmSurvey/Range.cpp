@@ -68,9 +68,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
         const survey::TSurveyOption* lSurveyOption = survey::FindSurveyOption(lOption);
         if (!lSurveyOption && lOption != "--export" && lOption != "--pattern" && lOption != "--size" &&
             lOption != "--axis") {
-            throw EUsageError("unknown argument \"" + lOption + "\"");
+            throw EUsage("unknown argument \"" + lOption + "\"");
         }
-        if (i + 1 >= aArguments.size()) throw EUsageError(lOption + " needs a value");
+        if (i + 1 >= aArguments.size()) throw EUsage(lOption + " needs a value");
         if (!lGiven.insert(lOption).second) survey::RefuseRepeated(lOption);
         const std::string& lValue = aArguments[++i];
         if (lSurveyOption) {
@@ -78,15 +78,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
             lSurveyGiven = true;
         } else if (lOption == "--size") {
             if (!ParseSize(lValue, lLine.Width, lLine.Height)) {
-                throw EUsageError("--size must be WIDTHxHEIGHT, each from 200 to 10000, not \"" + lValue + "\"");
+                throw EUsage("--size must be WIDTHxHEIGHT, each from 200 to 10000, not \"" + lValue + "\"");
             }
         } else if (lOption == "--axis") {
             if (lValue == "index") lLine.XAxis = TXAxis::Index;
             else if (lValue == "prime") lLine.XAxis = TXAxis::Prime;
             else if (lValue == "log") lLine.XAxis = TXAxis::LogPrime;
-            else throw EUsageError("--axis must be index, prime or log, not \"" + lValue + "\"");
+            else throw EUsage("--axis must be index, prime or log, not \"" + lValue + "\"");
         } else if (lOption == "--export") {
-            if (lValue.empty()) throw EUsageError("--export needs a directory");
+            if (lValue.empty()) throw EUsage("--export needs a directory");
             lLine.ExportDirectory = lValue;
         } else {
             lLine.PatternRows = static_cast<int>(survey::ParseWholeNumber(lValue, "K", 0, kMaxPatternRows));

@@ -39,6 +39,23 @@ py::str Text(const std::string& aText) {
 
 void Raise(PyObject* aType, const py::object& aValue) { PyErr_SetObject(aType, aValue.ptr()); }
 
+// The Python exception type for an error of the kind aKind.
+PyObject* PythonType(TErrorKind aKind) {
+    switch (aKind) {
+        case TErrorKind::Usage:     // an argument that does not parse
+        case TErrorKind::Range:     // an argument out of reach
+        case TErrorKind::TooLarge:  // a range beyond the limits
+            return PyExc_ValueError;
+        case TErrorKind::Failure:
+        case TErrorKind::File:
+        case TErrorKind::Data:
+        case TErrorKind::Checkpoint:
+        case TErrorKind::Internal:
+            break;
+    }
+    return PyExc_RuntimeError;
+}
+
 // The Python exception for an error of the C++ code, with the message the
 // command line shows.
 void SetPythonError(const std::exception& aError) {
@@ -52,11 +69,14 @@ void SetPythonError(const std::exception& aError) {
             default: return Raise(PyExc_OSError, lPath + py::str(": ") + lText);
         }
     }
-    // A usage error reads as the command line prints it.
-    if (dynamic_cast<const survey::EUsage*>(&aError)) return Raise(PyExc_ValueError, Text(aError.what()));
+    if (const auto* lOwn = dynamic_cast<const Exception*>(&aError)) {
+        // A usage error reads as the command line prints it.
+        const std::string lText = lOwn->Kind() == TErrorKind::Usage ? std::string(lOwn->what()) : ErrorBoxText(lOwn->Message());
+        return Raise(PythonType(lOwn->Kind()), Text(lText));
+    }
     PyObject* lType = PyExc_RuntimeError;
     if (dynamic_cast<const std::invalid_argument*>(&aError) || dynamic_cast<const std::length_error*>(&aError)) {
-        lType = PyExc_ValueError;  // an argument out of reach, a range beyond the limits
+        lType = PyExc_ValueError;  // a caller's argument the code refuses
     } else if (dynamic_cast<const std::bad_alloc*>(&aError)) {
         lType = PyExc_MemoryError;
     }

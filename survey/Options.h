@@ -13,15 +13,13 @@
 #include <string_view>
 
 #include "Csv.h"
+#include "Errors.h"
 #include "Survey.h"
 
 namespace quillomar::survey {
 
 // A command line or a field that does not parse: exit status 2.
-class EUsage : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
+using quillomar::EUsage;
 
 // A whole number as the options take it: decimal digits only (no sign, no
 // blank), within 64 bits, from aLeast to aMost. EUsage naming aName:

@@ -2103,7 +2103,7 @@ void TSurveyWindowTest::commandLine() {
         QCOMPARE(lLine.PatternRows, patternRows);
         QCOMPARE(QSize(lLine.Width, lLine.Height), size);
         QCOMPARE(int(lLine.XAxis), axis);
-    } catch (const EUsageError& e) {
+    } catch (const EUsage& e) {
         QVERIFY2(!error.isEmpty() && QString::fromUtf8(e.what()).contains(error), e.what());
     }
 }
