@@ -343,24 +343,8 @@ int RunSplits(const TSplitsCommandOptions& aOptions) {
     }
     lProgress.End();
 
-    bool lStalled = false;
-    auto lTakeStall = [&](const std::exception_ptr& aError) {
-        try {
-            std::rethrow_exception(aError);
-        } catch (const EStalled&) {
-            if (!lWatcher.Stopped()) throw;
-            lStalled = true;
-        }
-    };
-    if (lWriteError) lTakeStall(lWriteError);
-    for (std::optional<TOutputFile>* lOut : {&lCsv, &lListing}) {
-        if (!*lOut || lStalled) continue;
-        try {
-            (*lOut)->Close();
-        } catch (const EStalled&) {
-            lTakeStall(std::current_exception());
-        }
-    }
+    const bool lStalled = CloseOutputs(lWriteError, [&] { return lWatcher.Stopped(); },
+                                       {lCsv ? &*lCsv : nullptr, lListing ? &*lListing : nullptr}) != nullptr;
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary) : SummaryText(lSummary));
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EFileError("write", "standard output", errno);
