@@ -94,25 +94,26 @@ py::array_t<int64_t> ToArray(std::vector<int64_t>&& aValues) {
     return Adopt(std::move(aValues), py::dtype::of<int64_t>());
 }
 
+namespace {
+
+// Puts the columns into aDict as arrays, in their order, under their names.
+void PutArrays(py::dict& aDict, std::initializer_list<std::pair<const char*, std::vector<int64_t>*>> aColumns) {
+    for (const auto& [lName, lColumn] : aColumns) aDict[lName] = ToArray(std::move(*lColumn));
+}
+
+}  // namespace
+
 py::dict ColumnsToPython(TColumns&& c) {
     py::dict d;
-    d["index"] = ToArray(std::move(c.Index));
-    d["prime"] = ToArray(std::move(c.Prime));
-    d["difference"] = ToArray(std::move(c.Difference));
-    d["equals"] = ToArray(std::move(c.Equals));
+    PutArrays(d, {{"index", &c.Index}, {"prime", &c.Prime}, {"difference", &c.Difference}, {"equals", &c.Equals}});
     d["two_down"] = Adopt(std::move(c.TwoDown), py::dtype::of<bool>());
-    d["siblings"] = ToArray(std::move(c.Siblings));
-    d["optimum"] = ToArray(std::move(c.Optimum));
-    d["least_positive"] = ToArray(std::move(c.LeastPositive));
+    PutArrays(d, {{"siblings", &c.Siblings}, {"optimum", &c.Optimum}, {"least_positive", &c.LeastPositive}});
     return d;
 }
 
 py::dict StreamsToPython(TStreamColumns&& c) {
     py::dict d;
-    d["index"] = ToArray(std::move(c.Index));
-    d["prime"] = ToArray(std::move(c.Prime));
-    d["state"] = ToArray(std::move(c.State));
-    d["count"] = ToArray(std::move(c.Count));
+    PutArrays(d, {{"index", &c.Index}, {"prime", &c.Prime}, {"state", &c.State}, {"count", &c.Count}});
     return d;
 }
 
