@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 #include "NumberList.h"
 
@@ -166,6 +167,33 @@ void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional) {
 }
 
 void RefuseRepeated(std::string_view aFlag) { throw EUsage(std::string(aFlag) + " given more than once"); }
+
+TSurveyOptions ParseSurveyArguments(std::span<const std::string> aArguments, std::span<const TOwnOption> aOwn,
+                                    bool& aSurveyGiven) {
+    TSurveyOptions lOptions;
+    aSurveyGiven = false;
+    std::set<std::string_view> lGiven;
+    for (size_t i = 0; i < aArguments.size(); ++i) {
+        const std::string& lFlag = aArguments[i];
+        const TSurveyOption* lSurvey = FindSurveyOption(lFlag);
+        const auto lOwn = std::find_if(aOwn.begin(), aOwn.end(), [&](const TOwnOption& o) { return o.Flag == lFlag; });
+        if (!lSurvey && lOwn == aOwn.end()) throw EUsage("unknown argument " + Quoted(lFlag));
+        if (!lSurvey && !lOwn->TakesValue) {
+            lOwn->Apply({});
+            continue;
+        }
+        if (i + 1 >= aArguments.size()) throw EUsage(lFlag + " needs a value");
+        if (!lGiven.insert(lFlag).second) RefuseRepeated(lFlag);
+        const std::string& lValue = aArguments[++i];
+        if (lSurvey) {
+            ApplySurveyOption(lOptions, *lSurvey, lValue);
+            aSurveyGiven = true;
+        } else {
+            lOwn->Apply(lValue);
+        }
+    }
+    return lOptions;
+}
 
 std::string SurveyOptionsUsage(bool aOutput) {
     std::string lText;
