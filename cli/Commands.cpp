@@ -261,6 +261,11 @@ void WritePrimes(uint64_t aCount, std::FILE* aOut) {
     });
 }
 
+void PutOut(std::FILE* aOut, const std::string& aText) {
+    std::fwrite(aText.data(), 1, aText.size(), aOut);
+    if (std::ferror(aOut)) throw EFileError("write", aOut == stdout ? "standard output" : "standard error", errno);
+}
+
 void FinishStandardOutput() {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EFileError("write", "standard output", errno);

@@ -52,6 +52,9 @@ int RunCommand(const TOptions& aOptions);
 // Stops with an error when aOut fails.
 void WritePrimes(uint64_t aCount, std::FILE* aOut);
 
+// Writes aText to standard output or standard error; an error when it fails.
+void PutOut(std::FILE* aOut, const std::string& aText);
+
 // Flushes standard output; an error when a write to it failed, now or on
 // the way.
 void FinishStandardOutput();

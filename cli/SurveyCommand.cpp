@@ -102,12 +102,6 @@ bool SameFile(const std::string& aCsv, const std::string& aOther) {
            a.st_ino == b.st_ino;
 }
 
-// Writes aText to standard output or standard error; an error when it fails.
-void PutOut(std::FILE* aOut, const std::string& aText) {
-    std::fwrite(aText.data(), 1, aText.size(), aOut);
-    if (std::ferror(aOut)) throw EFileError("write", aOut == stdout ? "standard output" : "standard error", errno);
-}
-
 }  // namespace
 
 std::string SummaryText(const survey::TSummary& aSummary, std::string_view aRange) {
