@@ -83,7 +83,8 @@ struct TOwnOption {
 };
 
 // A command line of the survey's options (not the output ones) and aOwn,
-// without the program name: "--flag value" each, each given once. An
+// without the program name: "--flag value" or "--flag=value" each, each
+// given once. An
 // unknown argument, a missing value or a repetition is refused (EUsage);
 // the survey's options are not checked together (CheckSurveyOptions).
 // aSurveyGiven: whether any of the survey's options was given.
