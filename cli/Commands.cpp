@@ -92,15 +92,17 @@ std::string UsageText() {
 int RunGuarded(std::string_view aProgram, std::string (*aUsage)(), const std::function<int()>& aBody) {
     try {
         return aBody();
-    } catch (const TUsageError& e) {
-        const std::string lText = std::string(aProgram) + ": " + Printable(e.what()) + "\n" + aUsage();
-        std::fwrite(lText.data(), 1, lText.size(), stderr);
-        return 2;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        const std::string lText = Printable(ErrorBoxText(MessageOf(e))) + "\n";
+        const auto* lOwn = dynamic_cast<const Exception*>(&e);
+        std::string lText;
+        if (lOwn && lOwn->Kind() == TErrorKind::Usage) {
+            lText = std::string(aProgram) + ": " + Printable(e.what()) + "\n" + aUsage();
+        } else {
+            std::fflush(stdout);
+            lText = Printable(ErrorBoxText(MessageOf(e))) + "\n";
+        }
         std::fwrite(lText.data(), 1, lText.size(), stderr);
-        return 1;
+        return ExitStatusOf(e);
     }
 }
 
@@ -196,7 +198,7 @@ TOptions ParseOptions(int argc, const char* const* argv) {
         lOptions.HelpText = std::string(e.what()) + "\n";
         return lOptions;
     } catch (const CLI::ParseError& e) {
-        throw TUsageError(e.what());
+        throw EUsage(e.what());
     }
     bool lChosen = false;
     for (const TCommandEntry& lEntry : lTable) {
@@ -205,14 +207,14 @@ TOptions ParseOptions(int argc, const char* const* argv) {
             lChosen = true;
         }
     }
-    if (!lChosen) throw TUsageError("a command is required");
+    if (!lChosen) throw EUsage("a command is required");
     switch (lOptions.Command) {
         case TOptions::TCommand::Primes:
             lOptions.Count = survey::ParseWholeNumber(lCount, "COUNT", 0, UINT64_MAX);
             break;
         case TOptions::TCommand::Siblings: {
             auto lValue = TryStrToInt(lNumber);
-            if (!lValue) throw TUsageError("NUMBER is not an integer: " + lNumber);
+            if (!lValue) throw EUsage("NUMBER is not an integer: " + lNumber);
             lOptions.Number = *lValue;
             break;
         }
@@ -225,12 +227,12 @@ TOptions ParseOptions(int argc, const char* const* argv) {
             if (lProgressEvery.size() > 1) survey::RefuseRepeated("--progress-every");
             survey::CheckSurveyOptions(lOptions.Survey);
             if (lCsv.size() == 1) {
-                if (lCsv[0].empty()) throw TUsageError("FILE of --csv must be a file name or -, not \"\"");
+                if (lCsv[0].empty()) throw EUsage("FILE of --csv must be a file name or -, not \"\"");
                 lOptions.CsvFile = lCsv[0];
             }
-            if (!lOptions.Survey.Columns.empty() && lOptions.CsvFile.empty()) throw TUsageError("--columns needs --csv");
+            if (!lOptions.Survey.Columns.empty() && lOptions.CsvFile.empty()) throw EUsage("--columns needs --csv");
             if (lOptions.CsvFile == "-" && lOptions.Survey.Streams == "-") {
-                throw TUsageError("--csv and --streams cannot both write to standard output");
+                throw EUsage("--csv and --streams cannot both write to standard output");
             }
             if (lProgressEvery.size() == 1) lOptions.ProgressEvery = survey::ParseSeconds(lProgressEvery[0], "SECONDS");
             break;
@@ -257,6 +259,11 @@ void WritePrimes(uint64_t aCount, std::FILE* aOut) {
             throw EFileError("write", "standard output", errno);
         }
     });
+}
+
+void PutOut(std::FILE* aOut, const std::string& aText) {
+    std::fwrite(aText.data(), 1, aText.size(), aOut);
+    if (std::ferror(aOut)) throw EFileError("write", aOut == stdout ? "standard output" : "standard error", errno);
 }
 
 void FinishStandardOutput() {

@@ -29,10 +29,7 @@ struct TOptions {
     std::string HelpText;     // the text for --help or --version
 };
 
-// A command line that does not parse; exit status 2.
-using TUsageError = survey::EUsage;
-
-// Parses the command line; TUsageError when it is wrong.
+// Parses the command line; EUsage when it is wrong.
 TOptions ParseOptions(int argc, const char* const* argv);
 
 // The short usage text printed with a usage error.
@@ -44,8 +41,8 @@ std::string SurveySynopsis();
 std::string SurveyOptionsText();
 
 // What a program's main does around aBody: a usage error is printed as
-// "aProgram: message" and aUsage(), status 2; any other error as its
-// message, status 1.
+// "aProgram: message" and aUsage(), any other error as its message; the
+// status is the error's (ExitStatusOf).
 int RunGuarded(std::string_view aProgram, std::string (*aUsage)(), const std::function<int()>& aBody);
 
 // Runs the command; returns the exit status. The system's errors escape.
@@ -54,6 +51,9 @@ int RunCommand(const TOptions& aOptions);
 // "quillomar-cli primes COUNT": the first COUNT primes, ten to a line.
 // Stops with an error when aOut fails.
 void WritePrimes(uint64_t aCount, std::FILE* aOut);
+
+// Writes aText to standard output or standard error; an error when it fails.
+void PutOut(std::FILE* aOut, const std::string& aText);
 
 // Flushes standard output; an error when a write to it failed, now or on
 // the way.

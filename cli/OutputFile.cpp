@@ -131,4 +131,33 @@ void TOutputFile::WriteAll(const char* aData, size_t aSize) {
     }
 }
 
+TOutputFile* CloseOutputs(std::exception_ptr aWriteError, const std::function<bool()>& aStopped,
+                          std::initializer_list<TOutputFile*> aOutputs,
+                          const std::function<void(TOutputFile&)>& aBeforeClose) {
+    // The output a stall after the stop gave up, found by the name its
+    // error gives; anything else passes on.
+    const auto lStalled = [&](const std::exception_ptr& aError) -> TOutputFile* {
+        try {
+            std::rethrow_exception(aError);
+        } catch (const EStalled& e) {
+            if (!aStopped()) throw;
+            for (TOutputFile* lOut : aOutputs) {
+                if (lOut && lOut->Name() == e.File()) return lOut;
+            }
+            throw;
+        }
+    };
+    if (aWriteError) return lStalled(aWriteError);
+    for (TOutputFile* lOut : aOutputs) {
+        if (!lOut) continue;
+        try {
+            if (aBeforeClose) aBeforeClose(*lOut);
+            lOut->Close();
+        } catch (const EStalled&) {
+            return lStalled(std::current_exception());
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace quillomar::cli

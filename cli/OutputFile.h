@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -90,5 +92,15 @@ private:
     bool fStopSeen = false;
     int64_t fDeadlineMs = 0;
 };
+
+// The end of a run that wrote to aOutputs (nullptr ones are skipped): the
+// error of a write during the run (aWriteError) passes on, then each output
+// is closed in turn, aBeforeClose(it) first. Once a stop signal has come
+// (aStopped(), asked when a write stalls), a reader that stopped reading (EStalled) is given up: the
+// rows it took stay, no output is closed from there on, and the output it
+// stalled is returned. nullptr when none stalled.
+TOutputFile* CloseOutputs(std::exception_ptr aWriteError, const std::function<bool()>& aStopped,
+                          std::initializer_list<TOutputFile*> aOutputs,
+                          const std::function<void(TOutputFile&)>& aBeforeClose = {});
 
 }  // namespace quillomar::cli

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "Commands.h"
 #include "ConsoleWindow.h"
 #include "Escape.h"
 #include "FileError.h"
@@ -101,11 +102,6 @@ private:
     std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point fLast{};
 };
-
-void PutOut(std::FILE* aOut, const std::string& aText) {
-    std::fwrite(aText.data(), 1, aText.size(), aOut);
-    if (std::ferror(aOut)) throw EFileError("write", aOut == stdout ? "standard output" : "standard error", errno);
-}
 
 std::string CsvRow(const splits::TSplitsRow& aRow) {
     const std::string lSplits = aRow.Splits.get_str();
@@ -343,27 +339,10 @@ int RunSplits(const TSplitsCommandOptions& aOptions) {
     }
     lProgress.End();
 
-    bool lStalled = false;
-    auto lTakeStall = [&](const std::exception_ptr& aError) {
-        try {
-            std::rethrow_exception(aError);
-        } catch (const EStalled&) {
-            if (!lWatcher.Stopped()) throw;
-            lStalled = true;
-        }
-    };
-    if (lWriteError) lTakeStall(lWriteError);
-    for (std::optional<TOutputFile>* lOut : {&lCsv, &lListing}) {
-        if (!*lOut || lStalled) continue;
-        try {
-            (*lOut)->Close();
-        } catch (const EStalled&) {
-            lTakeStall(std::current_exception());
-        }
-    }
+    const bool lStalled = CloseOutputs(lWriteError, [&] { return lWatcher.Stopped(); },
+                                       {lCsv ? &*lCsv : nullptr, lListing ? &*lListing : nullptr}) != nullptr;
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary) : SummaryText(lSummary));
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw EFileError("write", "standard output", errno);
+    FinishStandardOutput();
     if (!lWatcher.Stopped()) return 0;
     std::fprintf(stderr, "Interrupted: %llu of %llu rows counted%s.\n",
                  static_cast<unsigned long long>(lSummary.Result.Rows),

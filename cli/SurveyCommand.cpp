@@ -102,12 +102,6 @@ bool SameFile(const std::string& aCsv, const std::string& aOther) {
            a.st_ino == b.st_ino;
 }
 
-// Writes aText to standard output or standard error; an error when it fails.
-void PutOut(std::FILE* aOut, const std::string& aText) {
-    std::fwrite(aText.data(), 1, aText.size(), aOut);
-    if (std::ferror(aOut)) throw EFileError("write", aOut == stdout ? "standard output" : "standard error", errno);
-}
-
 }  // namespace
 
 std::string SummaryText(const survey::TSummary& aSummary, std::string_view aRange) {
@@ -259,7 +253,7 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     const survey::TRange lRange = survey::ResolveRange(aOptions.Survey);
     const std::string lRangeText = survey::RangeName(lRange);
     if (!lRange.Checkpoint.empty() && SameFile(aOptions.CsvFile, lRange.Checkpoint)) {
-        throw TUsageError("--csv and --checkpoint must name two files, not both \"" + Printable(aOptions.CsvFile) + "\"");
+        throw EUsage("--csv and --checkpoint must name two files, not both \"" + Printable(aOptions.CsvFile) + "\"");
     }
 
     // The file opens after the list is read: it may be the list itself. A
@@ -344,25 +338,9 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     lProgress.End();
     // A reader that stopped reading is given up a second after Ctrl-C: the
     // rows it took stay, the rest are not written.
-    bool lStalled = false;
-    auto lTakeStall = [&](const std::exception_ptr& aError) {
-        try {
-            std::rethrow_exception(aError);
-        } catch (const EStalled&) {
-            if (!lWatcher.Stopped()) throw;
-            lStalled = true;
-        }
-    };
-    if (lWriteError) lTakeStall(lWriteError);
-    if (lCsv && !lStalled) {
-        try {
-            lHeader();
-            lCsv->Close();
-        } catch (const EStalled&) {
-            lTakeStall(std::current_exception());
-        }
-    }
-    if (lStreams && !lStalled) lStreams->Close();
+    const TOutputFile* lStalled = CloseOutputs(
+        lWriteError, [&] { return lWatcher.Stopped(); }, {lCsv ? &*lCsv : nullptr, lStreams ? &*lStreams : nullptr},
+        [&](TOutputFile&) { lHeader(); });
 
     PutOut(lSummaryOut, aOptions.Json ? SummaryJson(lSummary, lRangeText) : SummaryText(lSummary, lRangeText));
     FinishStandardOutput();
@@ -377,10 +355,11 @@ int RunSurvey(const TOptions& aOptions, const TSurveyFunction& aSurvey) {
     // status says what the summary says.
     if (!lWatcher.Stopped() || (!lSummary.Stopped && !lStalled)) return lStatus;
     if (lStalled) {
-        const uint64_t lLines = lCsv->LinesWritten();
+        // Both files begin with a header line.
+        const uint64_t lLines = lStalled->LinesWritten();
         std::fprintf(stderr, "Interrupted: %llu of %llu primes analysed; %s took only the first %llu rows.\n",
                      static_cast<unsigned long long>(lSummary.Count), static_cast<unsigned long long>(lSummary.Total),
-                     Printable(lCsv->Name()).c_str(), static_cast<unsigned long long>(lLines > 0 ? lLines - 1 : 0));
+                     Printable(lStalled->Name()).c_str(), static_cast<unsigned long long>(lLines > 0 ? lLines - 1 : 0));
     } else {
         ReportInterrupted(lSummary.Count, lSummary.Total);
     }

@@ -1,6 +1,7 @@
 #include "Errors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -72,10 +73,34 @@ int InOutErrorCodeFromErrno(int aErrno) {
 }
 
 EInOutError::EInOutError(int aErrorCode)
-    : Exception(InOutErrorMessage(aErrorCode)), fErrorCode(aErrorCode) {}
+    : Exception(InOutErrorMessage(aErrorCode), TErrorKind::File), fErrorCode(aErrorCode) {}
 
 EArgumentOutOfRangeException::EArgumentOutOfRangeException()
-    : Exception("Specified argument was out of the range of valid values: index") {}
+    : Exception("Specified argument was out of the range of valid values: index", TErrorKind::Range) {}
+
+int ExitStatus(TErrorKind aKind) noexcept { return aKind == TErrorKind::Usage ? 2 : 1; }
+
+int ExitStatusOf(const std::exception& aError) noexcept {
+    if (const auto* lOwn = dynamic_cast<const Exception*>(&aError)) return ExitStatus(lOwn->Kind());
+    return ExitStatus(TErrorKind::Failure);
+}
+
+std::string ErrnoText(int aErrno, bool aPlain) {
+    if (aPlain && aErrno == ELOOP) return "it is a symbolic link";
+    if (aPlain && aErrno == ENXIO) return "a FIFO with no reader";
+    return std::strerror(aErrno);
+}
+
+std::string ErrnoMessage(std::string_view aOperation, std::string_view aPath, int aErrno, bool aPlain) {
+    std::string lMessage(aOperation);
+    if (!aPath.empty()) {
+        lMessage += ' ';
+        lMessage += aPath;
+    }
+    lMessage += ": ";
+    lMessage += ErrnoText(aErrno, aPlain);
+    return lMessage;
+}
 
 std::string MessageOf(const std::exception& aError) {
     if (const auto* lOwn = dynamic_cast<const Exception*>(&aError)) return lOwn->Message();

@@ -1,8 +1,5 @@
 #include "FileError.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace quillomar {
 
 namespace {
@@ -19,21 +16,16 @@ std::string MessageOf(std::string_view aAction, std::string_view aFile, std::str
     return lMessage;
 }
 
-std::string ReasonOf(int aErrno) {
-    switch (aErrno) {
-        case 0: return {};
-        case ELOOP: return "it is a symbolic link";
-        case ENXIO: return "a FIFO with no reader";
-        default: return std::strerror(aErrno);
-    }
-}
 
 }  // namespace
 
 EFileError::EFileError(std::string_view aAction, std::string_view aFile, std::string_view aReason)
-    : Exception(MessageOf(aAction, aFile, aReason)), fFile(aFile) {}
+    : Exception(MessageOf(aAction, aFile, aReason), TErrorKind::File), fFile(aFile) {}
 
 EFileError::EFileError(std::string_view aAction, std::string_view aFile, int aErrno)
-    : Exception(MessageOf(aAction, aFile, ReasonOf(aErrno))), fFile(aFile), fErrno(aErrno) {}
+    : Exception(aErrno == 0 ? MessageOf(aAction, aFile, {}) : ErrnoMessage("Cannot " + std::string(aAction), aFile, aErrno, true),
+                TErrorKind::File),
+      fFile(aFile),
+      fErrno(aErrno) {}
 
 }  // namespace quillomar

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <random>
 #include <string_view>
-#include <system_error>
 
+#include "Errors.h"
 #include "FileHandle.h"
 #include "Primes.h"
 
@@ -20,8 +20,9 @@ namespace quillomar::window {
 
 namespace {
 
-[[noreturn]] void ThrowErrno(int aError, const std::string& aWhat) {
-    throw std::system_error(aError, std::generic_category(), aWhat);
+// "<aOperation> <aPath>: <errno's text>".
+[[noreturn]] void ThrowErrno(int aError, std::string_view aOperation, std::string_view aPath = {}) {
+    throw Exception(ErrnoMessage(aOperation, aPath, aError), TErrorKind::File);
 }
 
 // Removes the temporary file unless the rename took it.
@@ -41,12 +42,13 @@ private:
     std::string fName;
 };
 
-void WriteAll(int aFd, std::string_view aContent, const std::string& aWhat) {
+// Writes aContent to aFd, the file aPath.
+void WriteAll(int aFd, std::string_view aContent, const std::string& aPath) {
     while (!aContent.empty()) {
         const ssize_t n = ::write(aFd, aContent.data(), aContent.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            ThrowErrno(errno, aWhat);
+            ThrowErrno(errno, "cannot write", aPath);
         }
         aContent.remove_prefix(size_t(n));
     }
@@ -54,16 +56,16 @@ void WriteAll(int aFd, std::string_view aContent, const std::string& aWhat) {
 
 enum class TNaming { Renamed, Linked, Exists };
 
-// Gives aFrom the name aTo in aFolder unless aTo exists.
-TNaming NameNoReplace(int aFolder, const std::string& aFrom, const std::string& aTo, const std::string& aWhat) {
+// Gives aFrom the name aTo in aFolder unless aTo exists; aPath is aTo's path.
+TNaming NameNoReplace(int aFolder, const std::string& aFrom, const std::string& aTo, const std::string& aPath) {
     if (::renameat2(aFolder, aFrom.c_str(), aFolder, aTo.c_str(), RENAME_NOREPLACE) == 0) return TNaming::Renamed;
     if (errno == EEXIST) return TNaming::Exists;
-    if (errno != EINVAL && errno != ENOSYS) ThrowErrno(errno, aWhat);
+    if (errno != EINVAL && errno != ENOSYS) ThrowErrno(errno, "cannot create", aPath);
     // A file system without RENAME_NOREPLACE: a hard link also fails on an
     // existing name, and leaves aFrom to be removed.
     if (::linkat(aFolder, aFrom.c_str(), aFolder, aTo.c_str(), 0) == 0) return TNaming::Linked;
     if (errno == EEXIST) return TNaming::Exists;
-    ThrowErrno(errno, aWhat);
+    ThrowErrno(errno, "cannot create", aPath);
 }
 
 }  // namespace
@@ -120,10 +122,10 @@ std::filesystem::path DesktopFolder(const std::filesystem::path& aHome) { return
 bool WriteFileIfAbsent(const std::filesystem::path& aFolder, const std::string& aName, std::string_view aContent) {
     const std::string lTarget = (aFolder / aName).string();
     const TFileHandle lFolder(::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!lFolder.Valid()) ThrowErrno(errno, "cannot open the folder " + aFolder.string());
+    if (!lFolder.Valid()) ThrowErrno(errno, "cannot open the folder", aFolder.string());
     struct stat lStat;
     if (::fstatat(lFolder.Get(), aName.c_str(), &lStat, AT_SYMLINK_NOFOLLOW) == 0) return false;
-    if (errno != ENOENT) ThrowErrno(errno, "cannot look at " + lTarget);
+    if (errno != ENOENT) ThrowErrno(errno, "cannot look at", lTarget);
 
     std::random_device lRandom;
     TFileHandle lFile;
@@ -134,14 +136,14 @@ bool WriteFileIfAbsent(const std::filesystem::path& aFolder, const std::string& 
         lTemporary = "." + aName + lSuffix;
         lFile = TFileHandle(::openat(lFolder.Get(), lTemporary.c_str(),
                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!lFile.Valid() && errno != EEXIST) ThrowErrno(errno, "cannot create a file in " + aFolder.string());
+        if (!lFile.Valid() && errno != EEXIST) ThrowErrno(errno, "cannot create a file in", aFolder.string());
     }
-    if (!lFile.Valid()) ThrowErrno(EEXIST, "cannot create a file in " + aFolder.string());
+    if (!lFile.Valid()) ThrowErrno(EEXIST, "cannot create a file in", aFolder.string());
     TTemporaryName lName(lFolder.Get(), lTemporary);
-    WriteAll(lFile.Get(), aContent, "cannot write " + lTarget);
-    if (::fsync(lFile.Get()) != 0) ThrowErrno(errno, "cannot write " + lTarget);
-    if (lFile.Reset() != 0) ThrowErrno(errno, "cannot write " + lTarget);
-    const TNaming lNaming = NameNoReplace(lFolder.Get(), lTemporary, aName, "cannot create " + lTarget);
+    WriteAll(lFile.Get(), aContent, lTarget);
+    if (::fsync(lFile.Get()) != 0) ThrowErrno(errno, "cannot write", lTarget);
+    if (lFile.Reset() != 0) ThrowErrno(errno, "cannot write", lTarget);
+    const TNaming lNaming = NameNoReplace(lFolder.Get(), lTemporary, aName, lTarget);
     if (lNaming == TNaming::Renamed) lName.Release();
     ::fsync(lFolder.Get());
     return lNaming != TNaming::Exists;
@@ -149,7 +151,7 @@ bool WriteFileIfAbsent(const std::filesystem::path& aFolder, const std::string& 
 
 void PrepareDesktopFolder(const std::filesystem::path& aFolder) {
     if (::mkdir(aFolder.c_str(), 0777) != 0 && errno != EEXIST) {
-        ThrowErrno(errno, "cannot make the folder " + aFolder.string());
+        ThrowErrno(errno, "cannot make the folder", aFolder.string());
     }
     WriteFileIfAbsent(aFolder, "primes.txt", PrimesText(kDesktopPrimes));
 }

@@ -32,7 +32,7 @@ inline constexpr int kDesktopPrimes = 5000;
 std::string PrimesText(int aCount);
 
 // The user's home folder: $HOME when it is an absolute path, else the one
-// the password database gives. Throws std::system_error when neither does.
+// the password database gives. Throws an Exception of kind File when neither does.
 std::filesystem::path HomeFolder();
 
 // The folder the program works in when started from the desktop menu:
@@ -41,7 +41,7 @@ std::filesystem::path DesktopFolder(const std::filesystem::path& aHome);
 
 // Makes aFolder when it is missing (its parent must exist) and writes a
 // primes.txt of the first kDesktopPrimes primes into it when it holds no
-// entry of that name. Throws std::system_error naming what failed.
+// entry of that name. Throws an Exception of kind File naming what failed.
 void PrepareDesktopFolder(const std::filesystem::path& aFolder);
 
 // Writes aContent as aFolder/aName when no entry of that name exists (a link,
@@ -49,7 +49,7 @@ void PrepareDesktopFolder(const std::filesystem::path& aFolder);
 // and writes nothing when one exists. The text goes to a new temporary file
 // in aFolder first, which then takes the name in one step that never
 // replaces an entry, so the name never shows a partly written file and
-// nothing is ever written through a link. Throws std::system_error.
+// nothing is ever written through a link. Throws an Exception of kind File.
 bool WriteFileIfAbsent(const std::filesystem::path& aFolder, const std::string& aName, std::string_view aContent);
 
 }  // namespace quillomar::window

@@ -5,7 +5,7 @@
 namespace quillomar::surveywin {
 
 ESurveyFileError::ESurveyFileError(const std::string& aPath, const std::string& aMessage)
-    : Exception(aPath + ": " + aMessage) {}
+    : Exception(aPath + ": " + aMessage, TErrorKind::File) {}
 
 survey::TRange LoadRange(const TRangeSpec& aSpec, std::stop_token aStop) {
     try {

@@ -1,6 +1,5 @@
 #include "Range.h"
 
-#include <set>
 
 namespace quillomar::surveywin {
 
@@ -52,46 +51,36 @@ std::string UsageText() {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments) {
     TCommandLine lLine;
-    TRangeSpec lSurvey;
+    const auto lHelp = [&](std::string_view) { lLine.Help = true; };
+    const survey::TOwnOption kOwn[] = {
+        {"--help", false, lHelp},
+        {"-h", false, lHelp},
+        {"--version", false, [&](std::string_view) { lLine.Version = true; }},
+        {"--export", true,
+         [&](std::string_view aValue) {
+             if (aValue.empty()) throw EUsage("--export needs a directory");
+             lLine.ExportDirectory = aValue;
+         }},
+        {"--pattern", true,
+         [&](std::string_view aValue) {
+             lLine.PatternRows = static_cast<int>(survey::ParseWholeNumber(aValue, "K", 0, kMaxPatternRows));
+         }},
+        {"--size", true,
+         [&](std::string_view aValue) {
+             if (!ParseSize(std::string(aValue), lLine.Width, lLine.Height)) {
+                 throw EUsage("--size must be WIDTHxHEIGHT, each from 200 to 10000, not \"" + std::string(aValue) + "\"");
+             }
+         }},
+        {"--axis", true,
+         [&](std::string_view aValue) {
+             if (aValue == "index") lLine.XAxis = TXAxis::Index;
+             else if (aValue == "prime") lLine.XAxis = TXAxis::Prime;
+             else if (aValue == "log") lLine.XAxis = TXAxis::LogPrime;
+             else throw EUsage("--axis must be index, prime or log, not \"" + std::string(aValue) + "\"");
+         }},
+    };
     bool lSurveyGiven = false;
-    std::set<std::string> lGiven;
-    for (size_t i = 0; i < aArguments.size(); ++i) {
-        const std::string& lOption = aArguments[i];
-        if (lOption == "--help" || lOption == "-h") {
-            lLine.Help = true;
-            continue;
-        }
-        if (lOption == "--version") {
-            lLine.Version = true;
-            continue;
-        }
-        const survey::TSurveyOption* lSurveyOption = survey::FindSurveyOption(lOption);
-        if (!lSurveyOption && lOption != "--export" && lOption != "--pattern" && lOption != "--size" &&
-            lOption != "--axis") {
-            throw EUsageError("unknown argument \"" + lOption + "\"");
-        }
-        if (i + 1 >= aArguments.size()) throw EUsageError(lOption + " needs a value");
-        if (!lGiven.insert(lOption).second) survey::RefuseRepeated(lOption);
-        const std::string& lValue = aArguments[++i];
-        if (lSurveyOption) {
-            survey::ApplySurveyOption(lSurvey, *lSurveyOption, lValue);
-            lSurveyGiven = true;
-        } else if (lOption == "--size") {
-            if (!ParseSize(lValue, lLine.Width, lLine.Height)) {
-                throw EUsageError("--size must be WIDTHxHEIGHT, each from 200 to 10000, not \"" + lValue + "\"");
-            }
-        } else if (lOption == "--axis") {
-            if (lValue == "index") lLine.XAxis = TXAxis::Index;
-            else if (lValue == "prime") lLine.XAxis = TXAxis::Prime;
-            else if (lValue == "log") lLine.XAxis = TXAxis::LogPrime;
-            else throw EUsageError("--axis must be index, prime or log, not \"" + lValue + "\"");
-        } else if (lOption == "--export") {
-            if (lValue.empty()) throw EUsageError("--export needs a directory");
-            lLine.ExportDirectory = lValue;
-        } else {
-            lLine.PatternRows = static_cast<int>(survey::ParseWholeNumber(lValue, "K", 0, kMaxPatternRows));
-        }
-    }
+    const TRangeSpec lSurvey = survey::ParseSurveyArguments(aArguments, kOwn, lSurveyGiven);
     if (lLine.Help || lLine.Version) return lLine;
     // Without --export the window may open with no range given.
     survey::CheckSurveyOptions(lSurvey, lLine.ExportDirectory.empty());

@@ -12,9 +12,6 @@
 
 namespace quillomar::surveywin {
 
-// A command line or a field that does not parse.
-using EUsageError = survey::EUsage;
-
 // The range and how the survey runs; a --from list is read when the survey
 // starts.
 using TRangeSpec = survey::TSurveyOptions;
@@ -44,7 +41,7 @@ struct TCommandLine {
     TXAxis XAxis = TXAxis::Prime;
 };
 
-// aArguments without the program name. EUsageError when it does not parse.
+// aArguments without the program name. EUsage when it does not parse.
 TCommandLine ParseCommandLine(const std::vector<std::string>& aArguments);
 
 std::string UsageText();

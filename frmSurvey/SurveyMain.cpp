@@ -76,9 +76,9 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
     TCommandLine lLine;
     try {
         lLine = ParseCommandLine(std::vector<std::string>(aArgv + 1, aArgv + aArgc));
-    } catch (const EUsageError& e) {
+    } catch (const EUsage& e) {
         PutError("quillomar-survey: " + Printable(e.what()) + "\n" + UsageText());
-        return 2;
+        return ExitStatusOf(e);
     }
     if (lLine.Help) {
         if (std::fputs(UsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
@@ -98,7 +98,7 @@ int SurveyMain(int aArgc, char** aArgv, const TSurveyFunction& aSurvey) {
                          lLine.ExportDirectory);
         } catch (const std::exception& e) {
             PutError("quillomar-survey: " + Printable(ErrorBoxText(MessageOf(e))) + "\n");
-            return 1;
+            return ExitStatusOf(e);
         }
         return 0;
     }

@@ -81,8 +81,8 @@ uint64_t NumberOf(const QLineEdit* aField, const QString& aWhat) {
     const QString lText = aField->text().trimmed();
     try {
         return survey::ParseWholeNumber(lText.toStdString(), aWhat.toStdString(), 1, UINT64_MAX);
-    } catch (const EUsageError&) {
-        throw EUsageError(Captions::BadNumber(aWhat, Integer(std::numeric_limits<uint64_t>::max()), lText).toStdString());
+    } catch (const EUsage&) {
+        throw EUsage(Captions::BadNumber(aWhat, Integer(std::numeric_limits<uint64_t>::max()), lText).toStdString());
     }
 }
 
@@ -407,7 +407,7 @@ TRangeSpec TFormSurvey::RangeFromControls() const {
     if (fRbFolder->isChecked()) {
         // A folder's primes.txt, or the file named.
         const QString lPath = fEdtFolder->text().trimmed();
-        if (lPath.isEmpty()) throw EUsageError(Captions::NoFolder().toStdString());
+        if (lPath.isEmpty()) throw EUsage(Captions::NoFolder().toStdString());
         const QString lFile = QFileInfo(lPath).isDir() ? QDir(lPath).filePath(QStringLiteral("primes.txt")) : lPath;
         survey::ApplySurveyOption(lRange, *survey::FindSurveyOption("--from"), lFile.toStdString());
     } else {

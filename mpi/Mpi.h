@@ -15,13 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
+
 namespace quillomar::mpi {
 
 inline constexpr std::chrono::milliseconds kPoll{1};
 
 // An MPI call that failed; the message names the call and MPI's reason.
-struct EMpi : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct EMpi : Exception {
+    explicit EMpi(const std::string& aMessage) : Exception(aMessage, TErrorKind::Internal) {}
 };
 
 // Throws EMpi when aCode is not MPI_SUCCESS.

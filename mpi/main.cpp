@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         lSession.emplace(argc, argv);
     } catch (const std::exception& e) {
         Say(ErrorBoxText(MessageOf(e)) + "\n");
-        return 1;
+        return ExitStatusOf(e);
     }
     const int lRank = lSession->Rank();
     if (lRank != 0) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
             return 0;
         } catch (const std::exception& e) {
             Say(ErrorBoxText("rank " + std::to_string(lRank) + ": " + MessageOf(e)) + "\n");
-            return 1;
+            return ExitStatusOf(e);
         }
     }
     mpi::TMpiSurvey lRanks(lSession->Size());
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         lRanks.End();
     } catch (const std::exception& e) {
         Say(ErrorBoxText(MessageOf(e)) + "\n");
-        if (lStatus == 0) lStatus = 1;
+        if (lStatus == 0) lStatus = ExitStatusOf(e);
     }
     return lStatus;
 }

@@ -39,6 +39,23 @@ py::str Text(const std::string& aText) {
 
 void Raise(PyObject* aType, const py::object& aValue) { PyErr_SetObject(aType, aValue.ptr()); }
 
+// The Python exception type for an error of the kind aKind.
+PyObject* PythonType(TErrorKind aKind) {
+    switch (aKind) {
+        case TErrorKind::Usage:     // an argument that does not parse
+        case TErrorKind::Range:     // an argument out of reach
+        case TErrorKind::TooLarge:  // a range beyond the limits
+            return PyExc_ValueError;
+        case TErrorKind::Failure:
+        case TErrorKind::File:
+        case TErrorKind::Data:
+        case TErrorKind::Checkpoint:
+        case TErrorKind::Internal:
+            break;
+    }
+    return PyExc_RuntimeError;
+}
+
 // The Python exception for an error of the C++ code, with the message the
 // command line shows.
 void SetPythonError(const std::exception& aError) {
@@ -52,11 +69,14 @@ void SetPythonError(const std::exception& aError) {
             default: return Raise(PyExc_OSError, lPath + py::str(": ") + lText);
         }
     }
-    // A usage error reads as the command line prints it.
-    if (dynamic_cast<const survey::EUsage*>(&aError)) return Raise(PyExc_ValueError, Text(aError.what()));
+    if (const auto* lOwn = dynamic_cast<const Exception*>(&aError)) {
+        // A usage error reads as the command line prints it.
+        const std::string lText = lOwn->Kind() == TErrorKind::Usage ? std::string(lOwn->what()) : ErrorBoxText(lOwn->Message());
+        return Raise(PythonType(lOwn->Kind()), Text(lText));
+    }
     PyObject* lType = PyExc_RuntimeError;
     if (dynamic_cast<const std::invalid_argument*>(&aError) || dynamic_cast<const std::length_error*>(&aError)) {
-        lType = PyExc_ValueError;  // an argument out of reach, a range beyond the limits
+        lType = PyExc_ValueError;  // a caller's argument the code refuses
     } else if (dynamic_cast<const std::bad_alloc*>(&aError)) {
         lType = PyExc_MemoryError;
     }
@@ -74,25 +94,26 @@ py::array_t<int64_t> ToArray(std::vector<int64_t>&& aValues) {
     return Adopt(std::move(aValues), py::dtype::of<int64_t>());
 }
 
+namespace {
+
+// Puts the columns into aDict as arrays, in their order, under their names.
+void PutArrays(py::dict& aDict, std::initializer_list<std::pair<const char*, std::vector<int64_t>*>> aColumns) {
+    for (const auto& [lName, lColumn] : aColumns) aDict[lName] = ToArray(std::move(*lColumn));
+}
+
+}  // namespace
+
 py::dict ColumnsToPython(TColumns&& c) {
     py::dict d;
-    d["index"] = ToArray(std::move(c.Index));
-    d["prime"] = ToArray(std::move(c.Prime));
-    d["difference"] = ToArray(std::move(c.Difference));
-    d["equals"] = ToArray(std::move(c.Equals));
+    PutArrays(d, {{"index", &c.Index}, {"prime", &c.Prime}, {"difference", &c.Difference}, {"equals", &c.Equals}});
     d["two_down"] = Adopt(std::move(c.TwoDown), py::dtype::of<bool>());
-    d["siblings"] = ToArray(std::move(c.Siblings));
-    d["optimum"] = ToArray(std::move(c.Optimum));
-    d["least_positive"] = ToArray(std::move(c.LeastPositive));
+    PutArrays(d, {{"siblings", &c.Siblings}, {"optimum", &c.Optimum}, {"least_positive", &c.LeastPositive}});
     return d;
 }
 
 py::dict StreamsToPython(TStreamColumns&& c) {
     py::dict d;
-    d["index"] = ToArray(std::move(c.Index));
-    d["prime"] = ToArray(std::move(c.Prime));
-    d["state"] = ToArray(std::move(c.State));
-    d["count"] = ToArray(std::move(c.Count));
+    PutArrays(d, {{"index", &c.Index}, {"prime", &c.Prime}, {"state", &c.State}, {"count", &c.Count}});
     return d;
 }
 

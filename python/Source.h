@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "Options.h"
 #include "Survey.h"
 
@@ -16,10 +17,10 @@ namespace quillomar::python {
 // A list file that could not be read: the loader's error code (as the
 // error table gives it; 0 for a number that does not convert), its
 // message as the command line shows it, and the file.
-class EListFile : public std::runtime_error {
+class EListFile : public Exception {
 public:
     EListFile(int aCode, const std::string& aMessage, std::string aPath)
-        : std::runtime_error(aMessage), fCode(aCode), fPath(std::move(aPath)) {}
+        : Exception(aMessage, aCode == 0 ? TErrorKind::Data : TErrorKind::File), fCode(aCode), fPath(std::move(aPath)) {}
     int Code() const noexcept { return fCode; }
     const std::string& Path() const noexcept { return fPath; }
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
+
 namespace quillomar::splits {
 
 // The largest sum of the values counted: the arrays hold half of it.
@@ -30,8 +32,8 @@ inline constexpr uint64_t kMaxPrimes = 13'940;
 
 // Values beyond what the count takes: a value below 1, or a sum above
 // kMaxSum. The message says which.
-struct EValues : std::invalid_argument {
-    using std::invalid_argument::invalid_argument;
+struct EValues : Exception {
+    explicit EValues(const std::string& aMessage) : Exception(aMessage, TErrorKind::Range) {}
 };
 
 // One n: the first N values split into two pans.

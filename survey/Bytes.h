@@ -14,12 +14,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "Errors.h"
+
 namespace quillomar::survey {
 
 static_assert(std::endian::native == std::endian::little, "checkpoints and messages are little-endian");
 
-struct EBadBytes : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct EBadBytes : Exception {
+    explicit EBadBytes(const std::string& aMessage) : Exception(aMessage, TErrorKind::Data) {}
 };
 
 class TByteWriter {

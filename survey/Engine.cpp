@@ -1,15 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <future>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "Checkpoint.h"
 #include "Driver.h"
@@ -38,17 +30,8 @@ public:
         aFirst = std::max<uint64_t>(aFirst, 1);
         aLast = std::min(aLast, Last());
         if (aFirst > aLast) return true;
-        TRowsJob lJob;
-        lJob.Values = fValues.get();
-        lJob.Plan = &fPlan;
-        lJob.Boundaries = &fBoundaries;
-        lJob.Smallest = &fSmallest;
-        lJob.FirstRow = aFirst;
-        lJob.LastRow = aLast;
-        lJob.ChunkFirst = fPlan.ChunkOf(aFirst);
-        lJob.ChunkEnd = fPlan.ChunkOf(aLast) + 1;
+        TRowsJob lJob(*fValues, fPlan, fBoundaries, fSmallest, aFirst, aLast, aThreads != 0 ? aThreads : fThreads);
         lJob.KeepRows = true;
-        lJob.Threads = aThreads != 0 ? aThreads : fThreads;
         const uint64_t lEnd = RunRows(
             lJob,
             [&](TChunkRows&& aRows) {
@@ -106,59 +89,13 @@ private:
     // Workers take the chunks in turn; their records come back to this
     // thread, which keeps the checkpoint and reports between them.
     void StepChunks(const std::vector<uint64_t>& aTodo) override {
-        std::mutex lMutex;
-        std::condition_variable lChanged;
-        std::deque<std::pair<uint64_t, TChunkRecord>> lDone;
-        size_t lNext = 0;
-        std::exception_ptr lError;
-        uint64_t lRunning = 0;
-        const auto lWorker = [&] {
-            for (;;) {
-                uint64_t k;
-                {
-                    std::lock_guard lLock(lMutex);
-                    if (lNext >= aTodo.size() || lError || fStop.stop_requested()) break;
-                    k = aTodo[lNext++];
-                }
-                try {
-                    auto lRecord = StepChunk(*fValues, fPlan, k, fStop);
-                    if (!lRecord) break;
-                    std::lock_guard lLock(lMutex);
-                    lDone.emplace_back(k, std::move(*lRecord));
-                } catch (...) {
-                    std::lock_guard lLock(lMutex);
-                    if (!lError) lError = std::current_exception();
-                }
-                lChanged.notify_all();
-            }
-            {
-                std::lock_guard lLock(lMutex);
-                --lRunning;
-            }
-            lChanged.notify_all();
-        };
-        std::unique_lock lLock(lMutex);
-        lRunning = ThreadsFor(fThreads, aTodo.size());
-        TWorkers lWorkers(fThreads, aTodo.size(), lWorker);
-        while (lRunning > 0 || !lDone.empty()) {
-            // At most until the next progress report or checkpoint is due.
-            lChanged.wait_for(lLock, std::chrono::milliseconds(100), [&] { return !lDone.empty() || lRunning == 0; });
-            std::deque<std::pair<uint64_t, TChunkRecord>> lTaken;
-            lTaken.swap(lDone);
-            lLock.unlock();
-            for (auto& [k, lRecord] : lTaken) Record(k, std::move(lRecord));
-            std::exception_ptr lTickError;
-            try {
-                Tick();
-            } catch (...) {
-                lTickError = std::current_exception();
-            }
-            lLock.lock();
-            if (lTickError && !lError) lError = lTickError;
-        }
-        lLock.unlock();
-        lWorkers.Join();
-        if (lError) std::rethrow_exception(lError);
+        struct TNoState {};
+        TTaskPlan lPlan;
+        lPlan.Count = aTodo.size();
+        lPlan.Threads = fThreads;
+        RunTasks<TNoState, TChunkRecord>(
+            lPlan, [&](TNoState&, uint64_t i) { return StepChunk(*fValues, fPlan, aTodo[i], fStop); },
+            [&](uint64_t i, TChunkRecord&& aRecord) { Record(aTodo[i], std::move(aRecord)); }, [&] { Tick(); }, fStop);
     }
 
     void Joined() override {
@@ -170,17 +107,10 @@ private:
     }
 
     uint64_t RowChunks(uint64_t aFirst) override {
-        TRowsJob lJob;
-        lJob.Values = fValues.get();
-        lJob.Plan = &fPlan;
-        lJob.Boundaries = &fBoundaries;
-        lJob.Smallest = &fSmallest;
-        lJob.FirstRow = fFirstRow;
-        lJob.LastRow = fLastRow;
+        TRowsJob lJob(*fValues, fPlan, fBoundaries, fSmallest, fFirstRow, fLastRow, fThreads);
         lJob.ChunkFirst = aFirst;
         lJob.ChunkEnd = fRowChunkEnd;
         lJob.KeepRows = static_cast<bool>(fCallbacks.Row);
-        lJob.Threads = fThreads;
         return RunRows(
             lJob,
             [&](TChunkRows&& aRows) {

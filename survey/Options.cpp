@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 #include "NumberList.h"
 
@@ -166,6 +167,40 @@ void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional) {
 }
 
 void RefuseRepeated(std::string_view aFlag) { throw EUsage(std::string(aFlag) + " given more than once"); }
+
+TSurveyOptions ParseSurveyArguments(std::span<const std::string> aArguments, std::span<const TOwnOption> aOwn,
+                                    bool& aSurveyGiven) {
+    TSurveyOptions lOptions;
+    aSurveyGiven = false;
+    std::set<std::string_view> lGiven;
+    for (size_t i = 0; i < aArguments.size(); ++i) {
+        const std::string& lArgument = aArguments[i];
+        // "--flag value", or "--flag=value" as the command line takes it.
+        const size_t lEquals = lArgument.starts_with("--") ? lArgument.find('=') : std::string::npos;
+        const std::string_view lFlag = std::string_view(lArgument).substr(0, lEquals);
+        const TSurveyOption* lSurvey = FindSurveyOption(lFlag);
+        const auto lOwn = std::find_if(aOwn.begin(), aOwn.end(), [&](const TOwnOption& o) { return o.Flag == lFlag; });
+        const bool lTakesValue = lSurvey || (lOwn != aOwn.end() && lOwn->TakesValue);
+        if ((!lSurvey && lOwn == aOwn.end()) || (lEquals != std::string::npos && !lTakesValue)) {
+            throw EUsage("unknown argument " + Quoted(lArgument));
+        }
+        if (!lTakesValue) {
+            lOwn->Apply({});
+            continue;
+        }
+        if (lEquals == std::string::npos && i + 1 >= aArguments.size()) throw EUsage(lArgument + " needs a value");
+        if (!lGiven.insert(lFlag).second) RefuseRepeated(lFlag);
+        const std::string_view lValue =
+            lEquals != std::string::npos ? std::string_view(lArgument).substr(lEquals + 1) : std::string_view(aArguments[++i]);
+        if (lSurvey) {
+            ApplySurveyOption(lOptions, *lSurvey, lValue);
+            aSurveyGiven = true;
+        } else {
+            lOwn->Apply(lValue);
+        }
+    }
+    return lOptions;
+}
 
 std::string SurveyOptionsUsage(bool aOutput) {
     std::string lText;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -13,15 +14,13 @@
 #include <string_view>
 
 #include "Csv.h"
+#include "Errors.h"
 #include "Survey.h"
 
 namespace quillomar::survey {
 
 // A command line or a field that does not parse: exit status 2.
-class EUsage : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
+using quillomar::EUsage;
 
 // A whole number as the options take it: decimal digits only (no sign, no
 // blank), within 64 bits, from aLeast to aMost. EUsage naming aName:
@@ -75,6 +74,22 @@ void CheckSurveyOptions(const TSurveyOptions& aOptions, bool aRangeOptional = fa
 // The error of an option given more than once (every front end takes each
 // option once): EUsage "--count given more than once".
 [[noreturn]] void RefuseRepeated(std::string_view aFlag);
+
+// An option of a program's own, beside the survey's, for ParseSurveyArguments.
+struct TOwnOption {
+    std::string_view Flag;  // "--export"
+    bool TakesValue;        // "--export DIR"; a flag without one may be given again
+    std::function<void(std::string_view aValue)> Apply;  // EUsage
+};
+
+// A command line of the survey's options (not the output ones) and aOwn,
+// without the program name: "--flag value" or "--flag=value" each, each
+// given once. An
+// unknown argument, a missing value or a repetition is refused (EUsage);
+// the survey's options are not checked together (CheckSurveyOptions).
+// aSurveyGiven: whether any of the survey's options was given.
+TSurveyOptions ParseSurveyArguments(std::span<const std::string> aArguments, std::span<const TOwnOption> aOwn,
+                                    bool& aSurveyGiven);
 
 // The options' lines for a usage text: "  --count COUNT  the first ...";
 // the output options too when aOutput.

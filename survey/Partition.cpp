@@ -1,4 +1,3 @@
-#include <stdexcept>
 #include <string>
 
 #include "Optimum.h"
@@ -9,7 +8,7 @@
 namespace quillomar::survey {
 
 TPartition Partition(uint64_t aPrime) {
-    if (aPrime < 3) throw std::invalid_argument("partition: the prime must be at least 3");
+    if (aPrime < 3) throw Exception("partition: the prime must be at least 3", TErrorKind::Range);
     if (aPrime > kPartitionLimit) {
         throw ETooLarge("partition: " + std::to_string(aPrime) + " is above the limit of " +
                         std::to_string(kPartitionLimit));
@@ -18,7 +17,7 @@ TPartition Partition(uint64_t aPrime) {
     GeneratePrimes(0, aPrime + 1, lPrimes, {});
     // The split is of the primes up to the largest, which aPrime must be.
     if (lPrimes.empty() || lPrimes.back() != aPrime) {
-        throw std::invalid_argument("partition: " + std::to_string(aPrime) + " is not a prime.");
+        throw Exception("partition: " + std::to_string(aPrime) + " is not a prime.", TErrorKind::Range);
     }
     const uint64_t lLast = lPrimes.size() - 1;  // the index of the largest, >= 1
 

@@ -13,6 +13,11 @@
 namespace quillomar::survey {
 
 struct TRowsJob {
+    TRowsJob() = default;
+    // The rows aFirstRow … aLastRow of the chunks that hold them.
+    TRowsJob(const TValues& aValues, const TPlan& aPlan, const std::vector<TBoundary>& aBoundaries,
+             const std::vector<int64_t>& aSmallest, uint64_t aFirstRow, uint64_t aLastRow, unsigned aThreads);
+
     const TValues* Values = nullptr;
     const TPlan* Plan = nullptr;
     const std::vector<TBoundary>* Boundaries = nullptr;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
+
 namespace quillomar::survey {
 
 // Where the primes come from.
@@ -46,8 +48,8 @@ struct TRange {
 };
 
 // A value asked for with At that is not one of the range's.
-struct ENotInRange : std::invalid_argument {
-    using std::invalid_argument::invalid_argument;
+struct ENotInRange : Exception {
+    explicit ENotInRange(const std::string& aMessage) : Exception(aMessage, TErrorKind::Range) {}
 };
 
 // The name of a range as the summary and every front end give it: "the first
@@ -60,14 +62,14 @@ inline constexpr uint64_t kLargestValue = uint64_t{1} << 62;
 
 // A range or a prime beyond what the survey's arithmetic takes, or a
 // partition beyond its limit.
-struct ETooLarge : std::length_error {
-    using std::length_error::length_error;
+struct ETooLarge : Exception {
+    explicit ETooLarge(const std::string& aMessage) : Exception(aMessage, TErrorKind::TooLarge) {}
 };
 
 // A checkpoint file that belongs to another range, or is damaged; the
 // message names the file.
-struct ECheckpoint : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ECheckpoint : Exception {
+    explicit ECheckpoint(const std::string& aMessage) : Exception(aMessage, TErrorKind::Checkpoint) {}
 };
 
 // A checkpoint that could not be written where it is asked for (a missing
@@ -220,7 +222,8 @@ struct TPartition {
     TPan GreedyUpper, GreedyLower;
     TPan OptimalUpper, OptimalLower;
 };
-// Throws std::invalid_argument below 3, ETooLarge above kPartitionLimit,
+// Throws an Exception of kind Range below 3 or for a number that is not a
+// prime, ETooLarge above kPartitionLimit,
 // std::logic_error when no optimal split is found (a finding).
 inline constexpr uint64_t kPartitionLimit = 100'000'000;
 TPartition Partition(uint64_t aPrime);

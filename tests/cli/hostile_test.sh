@@ -126,6 +126,7 @@ all|JSON of a C1 control and a raw byte|"$CLI" primes 15 > "$(printf '\302\233\2
 all|Ctrl-C while a long list loads|"$CLI" primes 160000 > big.txt|interrupted survey --from big.txt --csv k.csv|130|Interrupted: 0 of 159999 primes analysed.|~^primes analysed: +0 of 159999 \(stopped early\)$|[ "$(cat k.csv)" = $HEADER ] && [ ! -e k.csv.part ]
 all|Ctrl-C at a FIFO whose reader stopped||stalled survey --count 200000 --csv f|130|~^Interrupted: [0-9]+ of 199999 primes analysed; f took only the first [0-9]+ rows\.$|-|stalled_rows_agree && [ -p f ]
 all|Ctrl-C at standard output that stopped||stalled stdout survey --count 200000 --csv -|130|~^Interrupted: [0-9]+ of 199999 primes analysed; standard output took only the first [0-9]+ rows\.$|-|stalled_rows_agree
+all|Ctrl-C at a streams FIFO whose reader stopped, without a CSV||stalled survey --count 3000 --streams f|130|~^Interrupted: 2999 of 2999 primes analysed; f took only the first [0-9]+ rows\.$|-|[ -p f ] && [ "$(head -n1 rows.txt)" = index,prime,state,count ]
 all|a pipe's reader gone: quiet SIGPIPE||"$CLI" survey --count 100000 --csv - \| head -n1|141||index,prime,difference,equals,two,siblings,optimum|same
 all|a pipe's reader gone, SIGPIPE ignored before||(trap '' PIPE; "$CLI" primes 10000000 \| head -n1)|141||2 3 5 7 11 13 17 19 23 29|same
 all|partition 0||"$CLI" partition 0|2|~^quillomar-cli: PRIME must be a whole number from 3 to 100000000, not "0"$||same

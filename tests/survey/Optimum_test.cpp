@@ -115,14 +115,22 @@ TEST(Partition, PansHoldEveryPrimeAndTheOptimalOnesReachTheOptimum) {
 }
 
 TEST(Partition, RefusesPrimesOutOfItsDomain) {
-    for (uint64_t x : {0u, 1u, 2u}) EXPECT_THROW(survey::Partition(x), std::invalid_argument);
+    for (uint64_t x : {0u, 1u, 2u}) {
+        try {
+            survey::Partition(x);
+            ADD_FAILURE() << x;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Kind(), TErrorKind::Range) << x;
+        }
+    }
     // The argument is the largest prime of the split: a number that is not
     // prime is refused, not taken for the primes below it.
     for (uint64_t x : {uint64_t{4}, uint64_t{100}, uint64_t{7917}, survey::kPartitionLimit}) {
         try {
             survey::Partition(x);
             ADD_FAILURE() << x;
-        } catch (const std::invalid_argument& e) {
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Kind(), TErrorKind::Range) << x;
             EXPECT_EQ(std::string(e.what()), "partition: " + std::to_string(x) + " is not a prime.");
         }
     }

@@ -2050,6 +2050,9 @@ void TSurveyWindowTest::commandLine_data() {
                                    << kDefaultPatternRows << QSize(800, 600) << int(TXAxis::LogPrime) << false;
     QTest::newRow("size with ×") << QStringList{"--size", "200 × 10000", "--axis", "index"} << "" << ""
                                  << kDefaultPatternRows << QSize(200, 10000) << int(TXAxis::Index) << false;
+    // Values after "=" as quillomar-cli survey takes them.
+    QTest::newRow("values after =") << QStringList{"--count=9", "--pattern=0", "--size=800x600", "--export", "a=b"} << ""
+                                    << "a=b" << 0 << QSize(800, 600) << p << false;
     QTest::newRow("help") << QStringList{"--help"} << "" << "" << kDefaultPatternRows << d << p << true;
     QTest::newRow("help among others") << QStringList{"--export", "d", "-h"} << "" << "d" << kDefaultPatternRows << d
                                        << p << true;
@@ -2082,6 +2085,12 @@ void TSurveyWindowTest::commandLine_data() {
     QTest::newRow("axis unknown") << QStringList{"--axis", "time"} << "--axis must be" << "" << 0 << d << p << false;
     QTest::newRow("unknown") << QStringList{"--count", "5", "-platform"} << "unknown argument" << "" << 0 << d << p
                              << false;
+    QTest::newRow("a flag given a value") << QStringList{"--count", "5", "--help=yes"} << "unknown argument \"--help=yes\""
+                                          << "" << 0 << d << p << false;
+    QTest::newRow("empty after =") << QStringList{"--count="} << "COUNT must be a whole number from 1" << "" << 0 << d << p
+                                   << false;
+    QTest::newRow("twice, once after =") << QStringList{"--count=5", "--count", "9"} << "--count given more than once"
+                                         << "" << 0 << d << p << false;
 }
 
 void TSurveyWindowTest::commandLine() {
@@ -2103,7 +2112,7 @@ void TSurveyWindowTest::commandLine() {
         QCOMPARE(lLine.PatternRows, patternRows);
         QCOMPARE(QSize(lLine.Width, lLine.Height), size);
         QCOMPARE(int(lLine.XAxis), axis);
-    } catch (const EUsageError& e) {
+    } catch (const EUsage& e) {
         QVERIFY2(!error.isEmpty() && QString::fromUtf8(e.what()).contains(error), e.what());
     }
 }

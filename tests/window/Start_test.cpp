@@ -8,9 +8,9 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <set>
-#include <system_error>
 #include <unistd.h>
 
+#include "Errors.h"
 #include "ProgramStart.h"
 #include "ReportFiles.h"
 #include "TempDir.h"
@@ -189,10 +189,28 @@ private Q_SLOTS:
     void prepareDesktopFolderFails() {
         TTempDir lHome;
         lHome.Write("Quillomar", "a file, not a folder\n");
-        QVERIFY_THROWS_EXCEPTION(std::system_error, PrepareDesktopFolder(DesktopFolder(lHome.Path())));
+        // The message names the operation, the folder and errno's text.
+        struct TCase {
+            fs::path Folder;
+            std::string Message;
+        };
+        const TCase kCases[] = {
+            {DesktopFolder(lHome.Path()),
+             "cannot open the folder " + DesktopFolder(lHome.Path()).string() + ": Not a directory"},
+            {DesktopFolder(fs::path(lHome.Path()) / "missing"),
+             "cannot make the folder " + DesktopFolder(fs::path(lHome.Path()) / "missing").string() +
+                 ": No such file or directory"},
+        };
+        for (const TCase& c : kCases) {
+            try {
+                PrepareDesktopFolder(c.Folder);
+                QFAIL("no error");
+            } catch (const quillomar::Exception& e) {
+                QCOMPARE(e.Kind(), quillomar::TErrorKind::File);
+                QCOMPARE(std::string(e.what()), c.Message);
+            }
+        }
         QCOMPARE(lHome.Read("Quillomar"), std::string("a file, not a folder\n"));
-        QVERIFY_THROWS_EXCEPTION(std::system_error,
-                                 PrepareDesktopFolder(DesktopFolder(fs::path(lHome.Path()) / "missing")));
         QCOMPARE(Entries(lHome.Path()), std::set<std::string>{"Quillomar"});
     }
 
