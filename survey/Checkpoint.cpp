@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 #include <cstring>
 #include <string_view>
@@ -47,7 +46,6 @@ constexpr std::string_view kTempSuffix{".XXXXXX"};
     throw ECheckpoint("checkpoint " + aPath + ": " + aWhat + (aWhat.ends_with('.') ? "" : "."));
 }
 
-std::string Errno(int aError) { return std::strerror(aError); }
 
 class TFd {
 public:
@@ -70,16 +68,18 @@ std::string Directory(const std::string& aPath) {
     return lSlash == 0 ? "/" : aPath.substr(0, lSlash);
 }
 
-void WriteAll(int aFd, const unsigned char* aData, size_t aSize) {
+// 0, or the errno of the write that failed.
+int WriteAll(int aFd, const unsigned char* aData, size_t aSize) {
     while (aSize > 0) {
         const ssize_t n = ::write(aFd, aData, aSize);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category());
+            return errno;
         }
         aData += n;
         aSize -= static_cast<size_t>(n);
     }
+    return 0;
 }
 
 // a·b + c, or kMaxBytes + 1 when that is more.
@@ -159,7 +159,7 @@ void CheckCheckpointWritable(const std::string& aPath) {
     std::string lTemp = aPath + std::string(kTempSuffix);
     TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
     if (lFd.Get() < 0) {
-        throw ECheckpointUnwritable("checkpoint " + aPath + ": cannot create a temporary file beside it: " + Errno(errno));
+        throw ECheckpointUnwritable("checkpoint " + aPath + ": cannot create a temporary file beside it: " + ErrnoText(errno));
     }
     ::unlink(lTemp.c_str());
 }
@@ -236,7 +236,7 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     if (lExists && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
     std::string lTemp = aPath + std::string(kTempSuffix);
     TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
-    if (lFd.Get() < 0) Fail(aPath, "cannot create a temporary file beside it: " + Errno(errno));
+    if (lFd.Get() < 0) Fail(aPath, "cannot create a temporary file beside it: " + ErrnoText(errno));
     if (lExists) {
         // The checkpoint replaced keeps its mode and, where allowed, its
         // owner and group.
@@ -245,36 +245,40 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
         }
         ::fchmod(lFd.Get(), st.st_mode & 07777);
     }
-    try {
-        WriteAll(lFd.Get(), lHead.Bytes().data(), lHead.Bytes().size());
-        WriteAll(lFd.Get(), lPayload.data(), lPayload.size());
-        if (::fsync(lFd.Get()) != 0) throw std::system_error(errno, std::generic_category());
-        if (::close(lFd.Release()) != 0) throw std::system_error(errno, std::generic_category());
-        if (::rename(lTemp.c_str(), aPath.c_str()) != 0) throw std::system_error(errno, std::generic_category());
-    } catch (const std::system_error& e) {
+    int lError = WriteAll(lFd.Get(), lHead.Bytes().data(), lHead.Bytes().size());
+    if (lError == 0) lError = WriteAll(lFd.Get(), lPayload.data(), lPayload.size());
+    if (lError == 0 && ::fsync(lFd.Get()) != 0) lError = errno;
+    if (lError == 0 && ::close(lFd.Release()) != 0) lError = errno;
+    if (lError == 0 && ::rename(lTemp.c_str(), aPath.c_str()) != 0) lError = errno;
+    if (lError != 0) {
         ::unlink(lTemp.c_str());
-        Fail(aPath, "cannot write: " + Errno(e.code().value()));
+        Fail(aPath, "cannot write: " + ErrnoText(lError));
     }
     TFd lDir(::open(Directory(aPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lDir.Get() >= 0) ::fsync(lDir.Get());
 }
 
 std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected) {
+    return ReadCheckpoint(aPath, aExpected, aExpected.Size, aExpected.Chunk);
+}
+
+std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected, uint64_t aMostValues,
+                                          uint64_t aLeastChunk) {
     TFd lFd(OpenToRead(aPath));
     if (lFd.Get() < 0) {
         // No file by that name: nothing there, or a file where a folder
         // of its path should be.
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         if (errno == ELOOP) Fail(aPath, "a symbolic link");
-        Fail(aPath, "cannot open: " + Errno(errno));
+        Fail(aPath, "cannot open: " + ErrnoText(errno));
     }
     struct stat st {};
-    if (::fstat(lFd.Get(), &st) != 0) Fail(aPath, "cannot read: " + Errno(errno));
+    if (::fstat(lFd.Get(), &st) != 0) Fail(aPath, "cannot read: " + ErrnoText(errno));
     if (!S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
     // Before the values are counted: any file of the range, within the
     // most any survey writes.
     const bool lBeforeCounting = aExpected.Size == 0 && aExpected.Chunk == 0;
-    const uint64_t lLimit = lBeforeCounting ? kMaxBytes : CheckpointLimit(aExpected.Size, aExpected.Chunk);
+    const uint64_t lLimit = CheckpointLimit(aMostValues, aLeastChunk);
     const auto lSize = static_cast<uint64_t>(st.st_size);
     if (lSize < kMagic.size() + 16 || lSize > lLimit) Fail(aPath, "damaged (its length)");
     std::vector<unsigned char> lBytes(lSize);
@@ -282,7 +286,7 @@ std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheck
     while (lRead < lSize) {
         const ssize_t n = ::read(lFd.Get(), lBytes.data() + lRead, lSize - lRead);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail(aPath, "cannot read: " + Errno(errno));
+        if (n < 0) Fail(aPath, "cannot read: " + ErrnoText(errno));
         if (n == 0) Fail(aPath, "damaged (it ends early)");
         lRead += static_cast<size_t>(n);
     }

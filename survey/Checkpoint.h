@@ -61,4 +61,10 @@ void RemoveCheckpointLeftovers(const std::string& aPath);
 // says, counted once.
 std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected);
 
+// The same before the values are counted (aExpected's Size and Chunk 0): the
+// file may be no longer than a checkpoint of at most aMostValues values in
+// chunks of at least aLeastChunk can be.
+std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected, uint64_t aMostValues,
+                                          uint64_t aLeastChunk);
+
 }  // namespace quillomar::survey

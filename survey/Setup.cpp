@@ -33,7 +33,12 @@ void TSurveySetup::ReadCounting(const TRange& aRange) {
     lExpected.Fingerprint = fCheckpoint.Fingerprint;
     lExpected.Counting = fCounting;
     RemoveCheckpointLeftovers(fPath);
-    if (auto lRead = ReadCheckpoint(fPath, lExpected)) {
+    // No more values than the range can hold: a count's, or half the numbers
+    // below the bound; in chunks no smaller than those asked for or the
+    // smallest a survey makes.
+    const uint64_t lMostValues = aRange.Kind == TRange::TKind::Count ? aRange.Count : aRange.Below / 2 + 1;
+    const uint64_t lLeastChunk = aRange.ChunkSize != 0 ? aRange.ChunkSize : std::min(DefaultChunk(0), lMostValues);
+    if (auto lRead = ReadCheckpoint(fPath, lExpected, lMostValues, lLeastChunk)) {
         fMoreThanCounting = lRead->Size != 0;
         if (lRead->Counting.SameLayout(fCounting)) fCounting = std::move(lRead->Counting);
         if (fCounting.Whole()) return;

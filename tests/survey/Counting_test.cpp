@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -136,6 +137,19 @@ TEST(Counting, ACheckpointKeepsTheCountingForTheNextStart) {
         EXPECT_EQ(std::string(e.what()), "checkpoint " + lRange.Checkpoint + ": belongs to another survey.");
     }
     EXPECT_EQ(lCountingReports, 0u);
+
+    // Longer than any checkpoint of the range can be: refused unread,
+    // before the counting as after it.
+    {
+        std::ofstream lLong(lRange.Checkpoint, std::ios::binary | std::ios::trunc);
+        lLong << std::string(4 << 20, 'Q');
+    }
+    try {
+        Survey(lRange, {});
+        ADD_FAILURE() << "taken";
+    } catch (const ECheckpoint& e) {
+        EXPECT_EQ(std::string(e.what()), "checkpoint " + lRange.Checkpoint + ": damaged (its length).");
+    }
 
     // A block said to hold more primes than numbers: damaged.
     lOnly.Counting.Counts[0] = lOnly.Counting.Width + 1;
