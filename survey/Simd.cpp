@@ -173,28 +173,33 @@ TWidth Widest() noexcept {
     return TWidth::Plain;
 }
 
-TCountAndPlace CountAndPlaceLoop(TWidth aWidth) noexcept {
-#if defined(__x86_64__)
-    if (aWidth == TWidth::Avx512) return CountAndPlaceAvx512;
-    if (aWidth == TWidth::Avx2) return CountAndPlaceAvx2;
+namespace {
+
+#if !defined(__x86_64__)
+// No wider loops than the plain ones.
+constexpr TCountAndPlace CountAndPlaceAvx512 = CountAndPlacePlain;
+constexpr TPlace PlaceAvx512 = PlacePlain;
+constexpr TPlaceEntries PlaceEntriesAvx512 = PlaceEntriesPlain;
 #endif
-    return CountAndPlacePlain;
+
+// The loop of aWidth among one loop's widths.
+template <class TLoop>
+TLoop Pick(TWidth aWidth, TLoop aAvx512, TLoop aAvx2, TLoop aPlain) noexcept {
+    if (aWidth == TWidth::Avx512) return aAvx512;
+    if (aWidth == TWidth::Avx2) return aAvx2;
+    return aPlain;
 }
 
-TPlace PlaceLoop(TWidth aWidth) noexcept {
-#if defined(__x86_64__)
-    if (aWidth == TWidth::Avx512) return PlaceAvx512;
-    if (aWidth == TWidth::Avx2) return PlaceAvx2;
-#endif
-    return PlacePlain;
+}  // namespace
+
+TCountAndPlace CountAndPlaceLoop(TWidth aWidth) noexcept {
+    return Pick<TCountAndPlace>(aWidth, CountAndPlaceAvx512, CountAndPlaceAvx2, CountAndPlacePlain);
 }
+
+TPlace PlaceLoop(TWidth aWidth) noexcept { return Pick<TPlace>(aWidth, PlaceAvx512, PlaceAvx2, PlacePlain); }
 
 TPlaceEntries PlaceEntriesLoop(TWidth aWidth) noexcept {
-#if defined(__x86_64__)
-    if (aWidth == TWidth::Avx512) return PlaceEntriesAvx512;
-    if (aWidth == TWidth::Avx2) return PlaceEntriesAvx2;
-#endif
-    return PlaceEntriesPlain;
+    return Pick<TPlaceEntries>(aWidth, PlaceEntriesAvx512, PlaceEntriesAvx2, PlaceEntriesPlain);
 }
 
 }  // namespace quillomar::survey
