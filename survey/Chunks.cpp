@@ -239,7 +239,7 @@ std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vec
 }
 
 struct TRowsWork {
-    std::vector<int64_t> Values, Siblings;
+    std::vector<int64_t> Values;
     TTailsWork Tails;
 };
 
@@ -337,8 +337,9 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
         return true;
     };
     // The sibling counts of every step, by a sweep down the chunk from the
-    // states entering it (aMin(r): the step's least positive state).
-    std::vector<int64_t>& lSiblings = lWork.Siblings;
+    // states entering it (aMin(r): the step's least positive state). Few
+    // chunks need it: their counts are not kept from one chunk to the next.
+    std::vector<int64_t> lSiblings;
     const auto lSiblingSweep = [&](auto&& aMin) {
         lSiblings.resize(n);
         TSweep lSweep(aBoundaries[k].Entering);
