@@ -84,8 +84,6 @@ void TSurveyDriver::Go(TSummary& s) {
     Report(true);
     if (!lTodo.empty()) StepChunks(lTodo);
     if (fStop.stop_requested() || fRecorded < fPlan.Chunks()) return Stopped(s);
-    // The first pass whole in the file before the join and the rows.
-    Save(true);
     fStatus.WalksApart = WalksApart();
     fRowsCost = fStatus.WalksApart ? kRowsCostApart : kRowsCostPrior;
 
