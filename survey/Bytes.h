@@ -8,10 +8,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
@@ -26,21 +28,39 @@ struct EBadBytes : Exception {
 
 class TByteWriter {
 public:
+    // Bytes handed, a piece at a time, to a sink instead of kept whole.
+    using TSink = std::function<void(const unsigned char*, size_t)>;
+
+    TByteWriter() = default;
+    // The bytes go to aSink whenever kPiece are gathered, and at Flush.
+    explicit TByteWriter(TSink aSink) : fSink(std::move(aSink)) { fBytes.reserve(kPiece); }
+
     template <class T>
     void Put(T aValue) {
         static_assert(std::is_integral_v<T> || std::is_floating_point_v<T>);
         unsigned char lBytes[sizeof(T)];
         std::memcpy(lBytes, &aValue, sizeof(T));
         fBytes.insert(fBytes.end(), lBytes, lBytes + sizeof(T));
+        if (fSink && fBytes.size() >= kPiece) Flush();
     }
     void PutString(std::string_view aText) {
         Put<uint64_t>(aText.size());
         fBytes.insert(fBytes.end(), aText.begin(), aText.end());
+        if (fSink && fBytes.size() >= kPiece) Flush();
     }
+    // Hands what is gathered to the sink (nothing without one).
+    void Flush() {
+        if (!fSink || fBytes.empty()) return;
+        fSink(fBytes.data(), fBytes.size());
+        fBytes.clear();
+    }
+    // The bytes gathered: all of them without a sink.
     const std::vector<unsigned char>& Bytes() const noexcept { return fBytes; }
     std::vector<unsigned char>& Bytes() noexcept { return fBytes; }
 
 private:
+    static constexpr size_t kPiece = size_t{1} << 20;
+    TSink fSink;
     std::vector<unsigned char> fBytes;
 };
 

@@ -195,7 +195,43 @@ void RemoveCheckpointLeftovers(const std::string& aPath) {
 }
 
 void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
-    TByteWriter w;
+    struct stat st {};
+    const bool lExists = ::lstat(aPath.c_str(), &st) == 0;
+    if (lExists && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
+    std::string lTemp = aPath + std::string(kTempSuffix);
+    TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
+    if (lFd.Get() < 0) Fail(aPath, "cannot create a temporary file beside it: " + ErrnoText(errno));
+    if (lExists) {
+        // The checkpoint replaced keeps its mode and, where allowed, its
+        // owner and group.
+        if (::fchown(lFd.Get(), st.st_uid, st.st_gid) != 0 && ::fchown(lFd.Get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Neither is ours to give: the writer's own, as for a new file.
+        }
+        ::fchmod(lFd.Get(), st.st_mode & 07777);
+    }
+    // The payload goes to the file a piece at a time, its length and
+    // checksum counted on the way and written into the head last (the
+    // magic first, so that a write cut short is known for a leftover).
+    // Never more than the reader takes.
+    const auto lHead = [](uint64_t aLength, uint64_t aSum) {
+        TByteWriter h;
+        for (char ch : kMagic) h.Put(static_cast<unsigned char>(ch));
+        h.Put(aLength);
+        h.Put(aSum);
+        return h.Bytes();
+    };
+    const uint64_t lHeadBytes = kMagic.size() + 16;
+    const uint64_t lMost = CheckpointLimit(c.Size, c.Chunk);
+    uint64_t lLength = 0, lSum = Fnv1a(nullptr, 0);
+    bool lTooLarge = false;
+    int lError = WriteAll(lFd.Get(), lHead(0, 0).data(), lHeadBytes);
+    TByteWriter w([&](const unsigned char* aData, size_t aSize) {
+        lLength += aSize;
+        if (lHeadBytes + lLength > lMost) lTooLarge = true;
+        if (lError != 0 || lTooLarge) return;
+        lSum = Fnv1a(aData, aSize, lSum);
+        lError = WriteAll(lFd.Get(), aData, aSize);
+    });
     w.Put(kVersion);
     w.Put(c.Kind);
     w.Put(c.Fingerprint);
@@ -214,7 +250,7 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     uint64_t lDone = 0;
     for (const auto& r : c.Records) lDone += r ? 1 : 0;
     w.Put(lDone);
-    for (uint64_t k = 0; k < c.Records.size(); ++k) {
+    for (uint64_t k = 0; k < c.Records.size() && lError == 0 && !lTooLarge; ++k) {
         if (!c.Records[k]) continue;
         w.Put(k);
         c.Records[k]->Write(w);
@@ -223,30 +259,19 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     w.Put(c.LastRow);
     w.Put(c.RowChunks);
     c.Tally.Write(w);
-    const auto& lPayload = w.Bytes();
-    TByteWriter lHead;
-    for (char ch : kMagic) lHead.Put(static_cast<unsigned char>(ch));
-    lHead.Put<uint64_t>(lPayload.size());
-    lHead.Put(Fnv1a(lPayload.data(), lPayload.size()));
-    // Never more than the reader takes.
-    if (lHead.Bytes().size() + lPayload.size() > CheckpointLimit(c.Size, c.Chunk)) Fail(aPath, "too large to keep");
-
-    struct stat st {};
-    const bool lExists = ::lstat(aPath.c_str(), &st) == 0;
-    if (lExists && !S_ISREG(st.st_mode)) Fail(aPath, "not a regular file");
-    std::string lTemp = aPath + std::string(kTempSuffix);
-    TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
-    if (lFd.Get() < 0) Fail(aPath, "cannot create a temporary file beside it: " + ErrnoText(errno));
-    if (lExists) {
-        // The checkpoint replaced keeps its mode and, where allowed, its
-        // owner and group.
-        if (::fchown(lFd.Get(), st.st_uid, st.st_gid) != 0 && ::fchown(lFd.Get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-            // Neither is ours to give: the writer's own, as for a new file.
-        }
-        ::fchmod(lFd.Get(), st.st_mode & 07777);
+    w.Flush();
+    if (lTooLarge) {
+        ::unlink(lTemp.c_str());
+        Fail(aPath, "too large to keep");
     }
-    int lError = WriteAll(lFd.Get(), lHead.Bytes().data(), lHead.Bytes().size());
-    if (lError == 0) lError = WriteAll(lFd.Get(), lPayload.data(), lPayload.size());
+    if (lError == 0) {
+        const auto lBytes = lHead(lLength, lSum);
+        ssize_t n;
+        do n = ::pwrite(lFd.Get(), lBytes.data(), lBytes.size(), 0);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) lError = errno;
+        else if (static_cast<size_t>(n) != lBytes.size()) lError = EIO;
+    }
     if (lError == 0 && ::fsync(lFd.Get()) != 0) lError = errno;
     if (lError == 0 && ::close(lFd.Release()) != 0) lError = errno;
     if (lError == 0 && ::rename(lTemp.c_str(), aPath.c_str()) != 0) lError = errno;
@@ -256,6 +281,13 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     }
     TFd lDir(::open(Directory(aPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lDir.Get() >= 0) ::fsync(lDir.Get());
+}
+
+void CheckCheckpointLayout(const std::string& aPath, const TCheckpoint& aRead, const TCheckpoint& aExpected) {
+    const bool lCountingOnly = aRead.Size == 0 && aRead.Chunk == 0;
+    if (!lCountingOnly && (aRead.Size != aExpected.Size || aRead.Chunk != aExpected.Chunk)) {
+        Fail(aPath, "belongs to another survey");
+    }
 }
 
 std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected) {

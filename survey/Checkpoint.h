@@ -61,6 +61,11 @@ void RemoveCheckpointLeftovers(const std::string& aPath);
 // says, counted once.
 std::optional<TCheckpoint> ReadCheckpoint(const std::string& aPath, const TCheckpoint& aExpected);
 
+// A file read before the values were counted (ReadCheckpoint with Size and
+// Chunk 0) is of the survey aExpected describes: throws ECheckpoint naming
+// aPath, as ReadCheckpoint would, when it holds chunks of another layout.
+void CheckCheckpointLayout(const std::string& aPath, const TCheckpoint& aRead, const TCheckpoint& aExpected);
+
 // The same before the values are counted (aExpected's Size and Chunk 0): the
 // file may be no longer than a checkpoint of at most aMostValues values in
 // chunks of at least aLeastChunk can be.

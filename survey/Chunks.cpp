@@ -199,33 +199,45 @@ TTailInfo WalkThrough(const TValues& aValues, const TPlan& aPlan, uint64_t k, in
     return Info(t, a == 0);
 }
 
-std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vector<TChunkRecord>& aRecords,
-                            uint64_t& aUnforeseen, std::stop_token aStop) {
+std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan,
+                            const std::vector<std::optional<TChunkRecord>>& aRecords, uint64_t& aUnforeseen,
+                            std::stop_token aStop) {
     const uint64_t K = aRecords.size();
+    for (const auto& r : aRecords) {
+        if (!r) throw std::logic_error("survey: a chunk joined before its first pass");
+    }
     std::vector<TBoundary> lBoundaries(K);
+    // The walks of unforeseen states, beside their chunk's record.
+    std::vector<TTransfers> lWalked(K);
+    const auto lTransfer = [&](uint64_t k, int64_t s) {
+        const TTailInfo* t = Find(aRecords[k]->Transfers, s);
+        return t ? t : Find(lWalked[k], s);
+    };
     aUnforeseen = 0;
     for (uint64_t k = K; k-- > 0;) {
         if (aStop.stop_requested()) return {};
-        TChunkRecord& c = aRecords[k];
-        THistogram lOut = c.Exits;
+        THistogram lOut = aRecords[k]->Exits;
         for (const auto& [s, n] : lBoundaries[k].Entering) {
-            const TTailInfo* t = Find(c.Transfers, s);
+            const TTailInfo* t = lTransfer(k, s);
             if (!t) {
-                const TTailInfo lWalked = WalkThrough(aValues, aPlan, k, s);
-                const auto lAt = std::lower_bound(c.Transfers.begin(), c.Transfers.end(), s,
-                                                  [](const auto& x, int64_t y) { return x.first < y; });
-                t = &c.Transfers.insert(lAt, {s, lWalked})->second;
+                const TTailInfo lWalk = WalkThrough(aValues, aPlan, k, s);
+                auto& w = lWalked[k];
+                const auto lAt =
+                    std::lower_bound(w.begin(), w.end(), s, [](const auto& x, int64_t y) { return x.first < y; });
+                t = &w.insert(lAt, {s, lWalk})->second;
                 ++aUnforeseen;
             }
             lOut.emplace_back(t->Final, n);
         }
         Compress(lOut);
+        lOut.shrink_to_fit();
         if (k > 0) lBoundaries[k - 1].Entering = std::move(lOut);
     }
     for (uint64_t k = 0; k < K; ++k) {
         TTransfers& lTails = lBoundaries[k].Tails;
+        lTails.reserve(lBoundaries[k].Entering.size());
         for (const auto& [s, n] : lBoundaries[k].Entering) {
-            const TTailInfo* t = Find(aRecords[k].Transfers, s);
+            const TTailInfo* t = lTransfer(k, s);
             if (k == 0) {
                 lTails.emplace_back(s, *t);
                 continue;

@@ -115,11 +115,12 @@ struct TBoundary {
     TTransfers Tails;
 };
 
-// The pass from the top down, then from the bottom up. Records may gain the
-// transfers of unforeseen states (walked through their chunk); the count of
-// such walks is returned in aUnforeseen.
-std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan, std::vector<TChunkRecord>& aRecords,
-                            uint64_t& aUnforeseen, std::stop_token aStop);
+// The pass from the top down, then from the bottom up, over the records of
+// every chunk (all there). A state that no record foresaw is walked through
+// its chunk; the count of such walks is returned in aUnforeseen.
+std::vector<TBoundary> Join(const TValues& aValues, const TPlan& aPlan,
+                            const std::vector<std::optional<TChunkRecord>>& aRecords, uint64_t& aUnforeseen,
+                            std::stop_token aStop);
 
 // Consecutive rows in columns, under half the size of TRow's.
 class TRowColumns {

@@ -20,6 +20,8 @@ void TSurveySetup::ReadCounting(const TRange& aRange) {
     fCounting = TCounting{};
     fMoreThanCounting = false;
     fSaveError.clear();
+    fReadEarly = false;
+    fEarly.reset();
     fPath = aRange.Checkpoint;
     fEvery = aRange.CheckpointEvery > 0 ? aRange.CheckpointEvery : 10;
     fLastSave = std::chrono::steady_clock::now();
@@ -38,9 +40,11 @@ void TSurveySetup::ReadCounting(const TRange& aRange) {
     // smallest a survey makes.
     const uint64_t lMostValues = aRange.Kind == TRange::TKind::Count ? aRange.Count : aRange.Below / 2 + 1;
     const uint64_t lLeastChunk = aRange.ChunkSize != 0 ? aRange.ChunkSize : std::min(DefaultChunk(0), lMostValues);
+    fReadEarly = true;
     if (auto lRead = ReadCheckpoint(fPath, lExpected, lMostValues, lLeastChunk)) {
         fMoreThanCounting = lRead->Size != 0;
         if (lRead->Counting.SameLayout(fCounting)) fCounting = std::move(lRead->Counting);
+        if (fMoreThanCounting) fEarly = std::move(lRead);
         if (fCounting.Whole()) return;
     }
     // The counting will be kept, or what follows it: the file must be
@@ -93,8 +97,9 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fCheckpoint.Size = n;
     fCheckpoint.Chunk = fPlan.Chunk;
     // Only a whole counting is kept with the chunks.
-    if (!fCounting.Whole()) fCounting = TCounting{};
-    fCheckpoint.Counting = fCounting;
+    // The counting goes to the checkpoint: no more is counted.
+    if (fCounting.Whole()) fCheckpoint.Counting = std::move(fCounting);
+    fCounting = TCounting{};
     fCheckpoint.Records.resize(fPlan.Chunks());
     fCheckpoint.FirstRow = fFirstRow;
     fCheckpoint.LastRow = fLastRow;
@@ -106,8 +111,16 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fRecordsRead = false;
     fSaveError.clear();
     if (!fPath.empty()) {
-        RemoveCheckpointLeftovers(fPath);
-        auto lRead = ReadCheckpoint(fPath, fCheckpoint);
+        std::optional<TCheckpoint> lRead;
+        if (fReadEarly) {
+            // Read before the counting; nothing but a counting was written since.
+            if (fEarly) CheckCheckpointLayout(fPath, *fEarly, fCheckpoint);
+            lRead = std::move(fEarly);
+            fEarly.reset();
+        } else {
+            RemoveCheckpointLeftovers(fPath);
+            lRead = ReadCheckpoint(fPath, fCheckpoint);
+        }
         // A file written while the values were counted: as no file.
         if (lRead && lRead->Size == 0) lRead.reset();
         if (lRead) {
@@ -206,11 +219,11 @@ void TSurveySetup::RecordsFailed(std::exception_ptr aError) const {
 
 std::vector<TBoundary> TSurveySetup::JoinRecords(const TValues& aValues, uint64_t& aUnforeseen,
                                                  std::stop_token aStop) {
-    std::vector<TChunkRecord> lRecords;
-    lRecords.reserve(fCheckpoint.Records.size());
-    for (auto& r : fCheckpoint.Records) lRecords.push_back(*r);
     try {
-        return Join(aValues, fPlan, lRecords, aUnforeseen, std::move(aStop));
+        auto lBoundaries = Join(aValues, fPlan, fCheckpoint.Records, aUnforeseen, std::move(aStop));
+        // Without a file to keep them in, the records are not needed again.
+        if (fPath.empty() && !lBoundaries.empty()) std::vector<std::optional<TChunkRecord>>().swap(fCheckpoint.Records);
+        return lBoundaries;
     } catch (const std::logic_error&) {
         RecordsFailed(std::current_exception());
     }

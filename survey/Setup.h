@@ -45,7 +45,8 @@ protected:
     void SetUp(const TRange& aRange, const TValues& aValues, bool aRowsStreamed, TSummary& s);
 
     // The boundaries from the records of every chunk (all done), as Join
-    // gives them; the records' memory goes. Empty when a stop came.
+    // gives them; without a checkpoint the records' memory goes. Empty
+    // when a stop came.
     std::vector<TBoundary> JoinRecords(const TValues& aValues, uint64_t& aUnforeseen, std::stop_token aStop);
 
     // The first chunk whose rows are still to be made: after the chunks the
@@ -116,6 +117,10 @@ private:
     };
     std::optional<TSaved> fSaved;
     bool fRecordsRead = false;
+    // ReadCounting read the file (a Count or Below range with one); what it
+    // held beyond a counting is kept for SetUp, which reads it no more.
+    bool fReadEarly = false;
+    std::optional<TCheckpoint> fEarly;
     // The file held more than a counting when the values were counted.
     bool fMoreThanCounting = false;
     std::string fSaveError;
