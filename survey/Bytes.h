@@ -48,6 +48,10 @@ public:
         fBytes.insert(fBytes.end(), aText.begin(), aText.end());
         if (fSink && fBytes.size() >= kPiece) Flush();
     }
+    void PutBytes(const unsigned char* aData, size_t aSize) {
+        fBytes.insert(fBytes.end(), aData, aData + aSize);
+        if (fSink && fBytes.size() >= kPiece) Flush();
+    }
     // Hands what is gathered to the sink (nothing without one).
     void Flush() {
         if (!fSink || fBytes.empty()) return;

@@ -194,6 +194,60 @@ void RemoveCheckpointLeftovers(const std::string& aPath) {
     }
 }
 
+namespace {
+
+// The records of the chunks done, each after its index, while aGoOn().
+template <class TGoOn>
+void WriteRecords(TByteWriter& w, const std::vector<std::optional<TChunkRecord>>& aRecords, TGoOn aGoOn) {
+    for (uint64_t k = 0; k < aRecords.size() && aGoOn(); ++k) {
+        if (!aRecords[k]) continue;
+        w.Put(k);
+        aRecords[k]->Write(w);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const TRecordsSpill> TRecordsSpill::Make(const std::string& aPath,
+                                                         const std::vector<std::optional<TChunkRecord>>& aRecords) {
+    std::string lTemp = aPath + std::string(kTempSuffix);
+    TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
+    if (lFd.Get() < 0) return nullptr;
+    ::unlink(lTemp.c_str());
+    uint64_t lBytes = 0, lSum = Fnv1a(nullptr, 0);
+    int lError = 0;
+    TByteWriter w([&](const unsigned char* aData, size_t aSize) {
+        if (lError != 0) return;
+        lBytes += aSize;
+        lSum = Fnv1a(aData, aSize, lSum);
+        lError = WriteAll(lFd.Get(), aData, aSize);
+    });
+    WriteRecords(w, aRecords, [&] { return lError == 0; });
+    w.Flush();
+    if (lError != 0) return nullptr;
+    uint64_t lDone = 0;
+    for (const auto& r : aRecords) lDone += r ? 1 : 0;
+    return std::make_shared<const TRecordsSpill>(lFd.Release(), aRecords.size(), lDone, lBytes, lSum);
+}
+
+TRecordsSpill::~TRecordsSpill() { ::close(fFd); }
+
+int TRecordsSpill::CopyTo(TByteWriter& w) const {
+    std::vector<unsigned char> lPiece(size_t{1} << 20);
+    uint64_t lAt = 0, lSum = Fnv1a(nullptr, 0);
+    while (lAt < fBytes) {
+        const size_t lWant = static_cast<size_t>(std::min<uint64_t>(lPiece.size(), fBytes - lAt));
+        const ssize_t n = ::pread(fFd, lPiece.data(), lWant, static_cast<off_t>(lAt));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        lSum = Fnv1a(lPiece.data(), static_cast<size_t>(n), lSum);
+        w.PutBytes(lPiece.data(), static_cast<size_t>(n));
+        lAt += static_cast<uint64_t>(n);
+    }
+    return lSum == fSum ? 0 : EIO;
+}
+
 void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
     struct stat st {};
     const bool lExists = ::lstat(aPath.c_str(), &st) == 0;
@@ -246,14 +300,17 @@ void WriteCheckpoint(const std::string& aPath, const TCheckpoint& c) {
         const uint64_t lEnd = std::min(c.Counting.Blocks(), (r + 1) * TCounting::kRun);
         for (uint64_t b = r * TCounting::kRun; b < lEnd; ++b) w.Put(c.Counting.Counts[b]);
     }
-    w.Put<uint64_t>(c.Records.size());
-    uint64_t lDone = 0;
-    for (const auto& r : c.Records) lDone += r ? 1 : 0;
-    w.Put(lDone);
-    for (uint64_t k = 0; k < c.Records.size() && lError == 0 && !lTooLarge; ++k) {
-        if (!c.Records[k]) continue;
-        w.Put(k);
-        c.Records[k]->Write(w);
+    if (c.Spill) {
+        w.Put(c.Spill->Chunks());
+        w.Put(c.Spill->Done());
+        w.Flush();
+        if (lError == 0 && !lTooLarge) lError = c.Spill->CopyTo(w);
+    } else {
+        w.Put<uint64_t>(c.Records.size());
+        uint64_t lDone = 0;
+        for (const auto& r : c.Records) lDone += r ? 1 : 0;
+        w.Put(lDone);
+        WriteRecords(w, c.Records, [&] { return lError == 0 && !lTooLarge; });
     }
     w.Put(c.FirstRow);
     w.Put(c.LastRow);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,31 @@
 #include "Values.h"
 
 namespace quillomar::survey {
+
+// The records of a checkpoint's chunks moved out of memory: their bytes, as
+// a checkpoint holds them, in an unnamed file beside it, copied into every
+// checkpoint written from then on.
+class TRecordsSpill {
+public:
+    // Empty when no such file can be made (the records then stay in memory).
+    static std::shared_ptr<const TRecordsSpill> Make(const std::string& aPath,
+                                                     const std::vector<std::optional<TChunkRecord>>& aRecords);
+    TRecordsSpill(int aFd, uint64_t aChunks, uint64_t aDone, uint64_t aBytes, uint64_t aSum)
+        : fFd(aFd), fChunks(aChunks), fDone(aDone), fBytes(aBytes), fSum(aSum) {}
+    ~TRecordsSpill();
+    TRecordsSpill(const TRecordsSpill&) = delete;
+    TRecordsSpill& operator=(const TRecordsSpill&) = delete;
+
+    uint64_t Chunks() const noexcept { return fChunks; }
+    uint64_t Done() const noexcept { return fDone; }
+    // Puts the records' bytes to w; an errno when they cannot be read back
+    // as they were written (EIO when they changed), else 0.
+    int CopyTo(TByteWriter& w) const;
+
+private:
+    int fFd;
+    uint64_t fChunks, fDone, fBytes, fSum;
+};
 
 struct TCheckpoint {
     // What the survey is of: a checkpoint of another range is refused.
@@ -27,6 +53,9 @@ struct TCheckpoint {
     TCounting Counting;
     // Chunk index → its record, for the chunks done.
     std::vector<std::optional<TChunkRecord>> Records;
+    // Once every chunk is done, the records may be kept here instead (Records
+    // then empty): a writer copies them from it.
+    std::shared_ptr<const TRecordsSpill> Spill;
     // Rows FirstRow … LastRow: those of the chunks below RowChunks are final
     // and tallied in Tally.
     uint64_t FirstRow = 0, LastRow = 0, RowChunks = 0;

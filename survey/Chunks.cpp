@@ -381,12 +381,11 @@ std::optional<TChunkRows> TRowsWorker::Rows(const TValues& aValues, const TPlan&
         };
         // A step whose least positive state is m has for siblings the later
         // steps in states 1 - m … 0 before its index; the tails' sweep counted
-        // those in 0 and -1.
+        // those in -1 and 0, all of them when m is 2 (every row of the primes
+        // but a few; another m sends the chunk to the sibling sweep).
         const auto lNear = [&](uint64_t r) -> int64_t {
-            const int64_t m = lTails.Segments[lTails.First[r]].MinPositive;
-            if (m == 1) return static_cast<int64_t>(lTails.Near[2 * r]);
-            if (m == 2) return static_cast<int64_t>(lTails.Near[2 * r] + lTails.Near[2 * r + 1]);
-            return -1;
+            if (lTails.Segments[lTails.First[r]].MinPositive != 2) return -1;
+            return static_cast<int64_t>(lTails.Near[r]);
         };
         if (lTallyRows(lWalk, lNear)) {
             if (lTails.Leaving != aBoundaries[k - 1].Entering) {

@@ -178,8 +178,10 @@ void TSurveySetup::KeepCheckpoint(bool aForce) {
     fLastSave = lNow;
     const bool lOwn = OwnRowsWritten(fCheckpoint.RowChunks);
     TSaved lSaving;
-    lSaving.Records = static_cast<uint64_t>(std::count_if(
-        fCheckpoint.Records.begin(), fCheckpoint.Records.end(), [](const auto& r) { return r.has_value(); }));
+    lSaving.Records = fCheckpoint.Spill ? fCheckpoint.Spill->Done()
+                                        : static_cast<uint64_t>(std::count_if(fCheckpoint.Records.begin(),
+                                                                              fCheckpoint.Records.end(),
+                                                                              [](const auto& r) { return r.has_value(); }));
     const TRowsPart lOwnRows{fCheckpoint.FirstRow, fCheckpoint.LastRow, fCheckpoint.RowChunks, {}};
     const TRowsPart& lRows = lOwn ? lOwnRows : *fStoredRows;
     lSaving.FirstRow = lRows.FirstRow;
@@ -221,8 +223,12 @@ std::vector<TBoundary> TSurveySetup::JoinRecords(const TValues& aValues, uint64_
                                                  std::stop_token aStop) {
     try {
         auto lBoundaries = Join(aValues, fPlan, fCheckpoint.Records, aUnforeseen, std::move(aStop));
-        // Without a file to keep them in, the records are not needed again.
-        if (fPath.empty() && !lBoundaries.empty()) std::vector<std::optional<TChunkRecord>>().swap(fCheckpoint.Records);
+        // The records are not needed again but by the checkpoint's writer:
+        // their memory goes, to a file beside the checkpoint where there is one.
+        if (!lBoundaries.empty()) {
+            if (!fPath.empty()) fCheckpoint.Spill = TRecordsSpill::Make(fPath, fCheckpoint.Records);
+            if (fPath.empty() || fCheckpoint.Spill) std::vector<std::optional<TChunkRecord>>().swap(fCheckpoint.Records);
+        }
         return lBoundaries;
     } catch (const std::logic_error&) {
         RecordsFailed(std::current_exception());

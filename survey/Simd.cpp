@@ -86,30 +86,29 @@ __attribute__((target("avx512f"))) void PlaceAvx512(int64_t* __restrict s, size_
 // Places aValue for every entry; aCounted: the state after it is one before
 // a placement of the chunk (not the exit). n is a multiple of kLanes.
 void PlaceEntriesPlain(int64_t* __restrict s, uint64_t* __restrict eq, int64_t* __restrict mn,
-                       const uint64_t* __restrict c, size_t n, int64_t aValue, bool aCounted, uint64_t* aNear) {
+                       const uint64_t* __restrict c, size_t n, int64_t aValue, bool aCounted, uint64_t& aNear) {
     const int64_t lCounted = aCounted ? -1 : 0;
-    uint64_t lAtZero = 0, lAtMinusOne = 0;
+    uint64_t lNear = 0;
     for (size_t j = 0; j < n; ++j) {
         const int64_t x = s[j];
         const int64_t lDown = -static_cast<int64_t>(x > 0);
         const int64_t y = x + ((aValue ^ lDown) - lDown);
         s[j] = y;
         eq[j] += static_cast<uint64_t>(y == 0);
-        lAtZero += c[j] & (uint64_t{0} - static_cast<uint64_t>(y == 0));
-        lAtMinusOne += c[j] & (uint64_t{0} - static_cast<uint64_t>(y == -1));
+        // y + 1 as unsigned is at most 1 for the states -1 and 0 alone.
+        lNear += c[j] & (uint64_t{0} - static_cast<uint64_t>(static_cast<uint64_t>(y) + 1 <= 1));
         // y - 1 as unsigned: the states <= 0 lie above every positive one.
         const uint64_t lBelow = static_cast<uint64_t>(y) - 1;
         const uint64_t lMin = static_cast<uint64_t>(mn[j]) - 1;
         const int64_t lNew = static_cast<int64_t>((lBelow < lMin ? lBelow : lMin) + 1);
         mn[j] = (lNew & lCounted) | (mn[j] & ~lCounted);
     }
-    aNear[0] += lAtZero;
-    aNear[1] += lAtMinusOne;
+    aNear += lNear;
 }
 
 __attribute__((target("avx2"))) void PlaceEntriesAvx2(int64_t* __restrict s, uint64_t* __restrict eq,
                                                       int64_t* __restrict mn, const uint64_t* __restrict c, size_t n,
-                                                      int64_t aValue, bool aCounted, uint64_t* aNear) {
+                                                      int64_t aValue, bool aCounted, uint64_t& aNear) {
     PlaceEntriesPlain(s, eq, mn, c, n, aValue, aCounted, aNear);
 }
 
@@ -118,13 +117,12 @@ __attribute__((target("avx2"))) void PlaceEntriesAvx2(int64_t* __restrict s, uin
 // state are masks and a native unsigned minimum.
 __attribute__((target("avx512f"))) void PlaceEntriesAvx512(int64_t* __restrict s, uint64_t* __restrict eq,
                                                            int64_t* __restrict mn, const uint64_t* __restrict c,
-                                                           size_t n, int64_t aValue, bool aCounted, uint64_t* aNear) {
+                                                           size_t n, int64_t aValue, bool aCounted, uint64_t& aNear) {
     const __m512i lZero = _mm512_setzero_si512();
     const __m512i lOne = _mm512_set1_epi64(1);
-    const __m512i lMinusOne = _mm512_set1_epi64(-1);
     const __m512i lUp = _mm512_set1_epi64(aValue);
     const __m512i lDownBy = _mm512_set1_epi64(-aValue);
-    __m512i lAtZero = lZero, lAtMinusOne = lZero;
+    __m512i lNear = lZero;
     for (size_t j = 0; j < n; j += kLanes) {
         const __m512i x = _mm512_loadu_si512(s + j);
         const __mmask8 lDown = _mm512_cmpgt_epi64_mask(x, lZero);
@@ -134,8 +132,9 @@ __attribute__((target("avx512f"))) void PlaceEntriesAvx512(int64_t* __restrict s
         const __m512i e = _mm512_loadu_si512(eq + j);
         _mm512_storeu_si512(eq + j, _mm512_mask_add_epi64(e, lIsZero, e, lOne));
         const __m512i lSteps = _mm512_loadu_si512(c + j);
-        lAtZero = _mm512_mask_add_epi64(lAtZero, lIsZero, lAtZero, lSteps);
-        lAtMinusOne = _mm512_mask_add_epi64(lAtMinusOne, _mm512_cmpeq_epi64_mask(y, lMinusOne), lAtMinusOne, lSteps);
+        // The states -1 and 0: y + 1 at most 1 as unsigned.
+        const __mmask8 lIsNear = _mm512_cmple_epu64_mask(_mm512_add_epi64(y, lOne), lOne);
+        lNear = _mm512_mask_add_epi64(lNear, lIsNear, lNear, lSteps);
         if (aCounted) {
             const __m512i m = _mm512_loadu_si512(mn + j);
             const __m512i lBelow = _mm512_sub_epi64(y, lOne);
@@ -143,8 +142,7 @@ __attribute__((target("avx512f"))) void PlaceEntriesAvx512(int64_t* __restrict s
             _mm512_storeu_si512(mn + j, _mm512_add_epi64(lMin, lOne));
         }
     }
-    aNear[0] += LaneSum(lAtZero);
-    aNear[1] += LaneSum(lAtMinusOne);
+    aNear += LaneSum(lNear);
 }
 #endif
 

@@ -28,10 +28,9 @@ using TPlace = void (*)(int64_t* s, size_t n, int64_t aValue);
 // For every entry: places aValue, adds 1 to eq[j] when the state is then 0
 // and, when aCounted, lowers mn[j] (a positive state or kInfinity) to the
 // state when that is positive and less; adds c[j], the steps the entry
-// stands for, to aNear[0] when the state is then 0 and to aNear[1] when it
-// is then -1.
+// stands for, to aNear when the state is then 0 or -1.
 using TPlaceEntries = void (*)(int64_t* s, uint64_t* eq, int64_t* mn, const uint64_t* c, size_t n, int64_t aValue,
-                               bool aCounted, uint64_t* aNear);
+                               bool aCounted, uint64_t& aNear);
 
 // The loops of a width the processor runs.
 TCountAndPlace CountAndPlaceLoop(TWidth aWidth) noexcept;

@@ -43,7 +43,7 @@ public:
 
     // Places aValue for every entry; aNear gains the steps then in states 0
     // and -1.
-    void Place(int64_t aValue, bool aCounted, uint64_t* aNear) {
+    void Place(int64_t aValue, bool aCounted, uint64_t& aNear) {
         PlaceEntries(fState.data(), fEquals.data(), fMin.data(), fCount.data(), fState.size(), aValue, aCounted, aNear);
         if (fSize >= fJoined + kJoinEvery) Join();
     }
@@ -157,18 +157,16 @@ private:
 bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t aEnd, const THistogram& aEntering,
                 const TTransfers& aBelow, TTailsWork& aWork, std::stop_token aStop) {
     aWork.First.resize(aEnd - aFirst);
-    aWork.Near.resize(2 * (aEnd - aFirst));
+    aWork.Near.resize(aEnd - aFirst);
     TEntries lEntries(aWork);
-    uint64_t lNear[2] = {0, 0};
+    uint64_t lNear = 0;
     for (const auto& [s, n] : aEntering) {
         lEntries.AddAbove(s, n);
-        if (s == 0) lNear[0] += n;
-        if (s == -1) lNear[1] += n;
+        if (s == 0 || s == -1) lNear += n;
     }
     for (uint64_t i = aEnd; i-- > aLow;) {
-        aWork.Near[2 * (i - aFirst)] = lNear[0];
-        aWork.Near[2 * (i - aFirst) + 1] = lNear[1];
-        lNear[0] = lNear[1] = 0;
+        aWork.Near[i - aFirst] = lNear;
+        lNear = 0;
         aWork.First[i - aFirst] = lEntries.Add();
         lEntries.Place(aValues[i - aFirst], i > aFirst, lNear);
         if (i % 4096 == 0 && aStop.stop_requested()) return false;

@@ -39,8 +39,8 @@ struct TTailsWork {
     std::vector<uint64_t> Equals;
     std::vector<uint32_t> Segment;
     std::vector<uint64_t> Count;   // per entry: the steps it stands for
-    // Per step i, at 2(i - aFirst) and the next: how many later steps are in
-    // state 0 and in state -1 before its index.
+    // Per step i, at i - aFirst: how many later steps are in states -1 and 0
+    // before its index (its siblings when its least positive state is 2).
     std::vector<uint64_t> Near;
     THistogram Leaving;            // every step's state as it leaves the chunk
     std::vector<uint32_t> SlotStamp, SlotEntry;

@@ -92,17 +92,15 @@ TEST(Simd, PlaceEntriesAgreesWithThePlacementStateByState) {
                     if (lCounted && lState[j] > 0 && lState[j] < lExpectedMin[j]) lExpectedMin[j] = lState[j];
                 }
                 std::vector<uint64_t> lSteps(s.size());
-                uint64_t lExpectedNear[2] = {5, 7};
+                uint64_t lExpectedNear = 5;
                 for (size_t j = 0; j < s.size(); ++j) {
                     lSteps[j] = 1 + 3 * j;
-                    if (lState[j] == 0) lExpectedNear[0] += lSteps[j];
-                    if (lState[j] == -1) lExpectedNear[1] += lSteps[j];
+                    if (lState[j] == 0 || lState[j] == -1) lExpectedNear += lSteps[j];
                 }
-                uint64_t lNear[2] = {5, 7};
+                uint64_t lNear = 5;
                 PlaceEntriesLoop(w)(s.data(), lEquals.data(), lMin.data(), lSteps.data(), s.size(), c.Value, lCounted,
                                     lNear);
-                EXPECT_EQ(lNear[0], lExpectedNear[0]);
-                EXPECT_EQ(lNear[1], lExpectedNear[1]);
+                EXPECT_EQ(lNear, lExpectedNear);
                 EXPECT_EQ(s, lState);
                 EXPECT_EQ(lEquals, lExpectedEquals);
                 EXPECT_EQ(lMin, lExpectedMin);

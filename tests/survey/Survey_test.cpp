@@ -652,6 +652,41 @@ TEST(Survey, ForeignOrDamagedCheckpointsAreRefused) {
     lExpectRefused(lRange, "a FIFO");
 }
 
+// Records moved out of memory are written as the records themselves were,
+// byte for byte, chunks not done included.
+TEST(Survey, RecordsKeptBesideTheCheckpointAreWrittenAsThemselves) {
+    test::TTempDir lDir;
+    survey::TCheckpoint c;
+    c.Kind = static_cast<uint8_t>(TRange::TKind::List);
+    c.Fingerprint = 99;
+    c.Size = 3000;
+    c.Chunk = 1000;
+    c.FirstRow = 1;
+    c.LastRow = 2999;
+    c.Records.resize(3);
+    for (uint64_t k : {uint64_t{0}, uint64_t{2}}) {
+        survey::TChunkRecord r;
+        r.First = k * 1000;
+        r.End = r.First + 1000;
+        r.Exits = {{-3, 400}, {5, 599 + (k == 0 ? 0 : 1)}};
+        r.Transfers = {{-7, survey::TTailInfo{2, 3, 4, 5, 1}}, {9, survey::TTailInfo{-2, 0, 6, 7, 0}}};
+        r.Placements = 12345 + k;
+        c.Records[k] = r;
+    }
+    survey::WriteCheckpoint(lDir.Path() + "/held", c);
+    const auto lSpill = survey::TRecordsSpill::Make(lDir.Path() + "/kept", c.Records);
+    ASSERT_TRUE(lSpill);
+    EXPECT_EQ(lSpill->Done(), 2u);
+    survey::TCheckpoint lKept = c;
+    lKept.Records.clear();
+    lKept.Spill = lSpill;
+    survey::WriteCheckpoint(lDir.Path() + "/kept", lKept);
+    survey::WriteCheckpoint(lDir.Path() + "/kept", lKept);  // and again from the same file
+    EXPECT_EQ(lDir.Read("kept"), lDir.Read("held"));
+    // The spill's own file has no name: nothing is left beside the checkpoint.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(lDir.Path()), std::filesystem::directory_iterator()), 2);
+}
+
 TEST(Survey, WhatTheWriterWritesTheReaderReads) {
     // A chunk whose steps never meet leaves it in a state each, and each
     // row has a difference of its own (a list of 40,000 values -1 in one
