@@ -166,14 +166,22 @@ private Q_SLOTS:
         MakeForm();
         QLabel* lCurrent = Label(names::lblCurrentPrime);
         int lPaints = 0;
+        QString lPainted;  // the caption of the latest frame
         struct TCounter : QObject {
             int* Count;
+            QString* Painted;
+            QLabel* Label;
             bool eventFilter(QObject*, QEvent* aEvent) override {
-                if (aEvent->type() == QEvent::Paint) ++*Count;
+                if (aEvent->type() == QEvent::Paint) {
+                    ++*Count;
+                    *Painted = Label->text();
+                }
                 return false;
             }
         } lCounter;
         lCounter.Count = &lPaints;
+        lCounter.Painted = &lPainted;
+        lCounter.Label = lCurrent;
         lCurrent->installEventFilter(&lCounter);
         QElapsedTimer lTimer;
         lTimer.start();
@@ -183,9 +191,9 @@ private Q_SLOTS:
         qInfo("%d steps in %lld ms, %d paints of lblCurrentPrime", 2999, lMs, lPaints);
         QVERIFY(lPaints >= 1);
         QVERIFY(lPaints <= lMs / 20 + 5);
-        const int lDuring = lPaints;
-        QTRY_VERIFY(lPaints > lDuring);  // the final frame
+        // The final frame: painted during the last pump or after the handler.
         QCOMPARE(lCurrent->text(), QStringLiteral("27449 (2999/3000)"));
+        QTRY_COMPARE(lPainted, QStringLiteral("27449 (2999/3000)"));
     }
 
     void logTakesManyLines() {
