@@ -96,8 +96,8 @@ void TSurveySetup::SetUp(const TRange& aRange, const TValues& aValues, bool aRow
     fCheckpoint.Fingerprint = aValues.Fingerprint();
     fCheckpoint.Size = n;
     fCheckpoint.Chunk = fPlan.Chunk;
-    // Only a whole counting is kept with the chunks.
-    // The counting goes to the checkpoint: no more is counted.
+    // Only a whole counting is kept with the chunks; it moves there, as no
+    // more is counted.
     if (fCounting.Whole()) fCheckpoint.Counting = std::move(fCounting);
     fCounting = TCounting{};
     fCheckpoint.Records.resize(fPlan.Chunks());
