@@ -53,6 +53,7 @@ public:
     ~TFd() {
         if (fFd >= 0) ::close(fFd);
     }
+    TFd(TFd&& aOther) noexcept : fFd(aOther.Release()) {}
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
     int Get() const noexcept { return fFd; }
@@ -138,6 +139,15 @@ const char* Implausible(const TChunkRecord& aRecord) {
 // waiting for a writer.
 int OpenToRead(const std::string& aPath) { return ::open(aPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }
 
+// A file beside aPath, made under a writer's temporary name and unlinked at
+// once; -1 (errno set) when none can be made.
+TFd UnnamedFileBeside(const std::string& aPath) {
+    std::string lTemp = aPath + std::string(kTempSuffix);
+    TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
+    if (lFd.Get() >= 0) ::unlink(lTemp.c_str());
+    return lFd;
+}
+
 }  // namespace
 
 uint64_t CheckpointLimit(uint64_t aSize, uint64_t aChunk) {
@@ -156,12 +166,9 @@ void CheckCheckpointWritable(const std::string& aPath) {
     if (::lstat(aPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         throw ECheckpointUnwritable("checkpoint " + aPath + ": not a regular file");
     }
-    std::string lTemp = aPath + std::string(kTempSuffix);
-    TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
-    if (lFd.Get() < 0) {
+    if (UnnamedFileBeside(aPath).Get() < 0) {
         throw ECheckpointUnwritable("checkpoint " + aPath + ": cannot create a temporary file beside it: " + ErrnoText(errno));
     }
-    ::unlink(lTemp.c_str());
 }
 
 void RemoveCheckpointLeftovers(const std::string& aPath) {
@@ -210,10 +217,8 @@ void WriteRecords(TByteWriter& w, const std::vector<std::optional<TChunkRecord>>
 
 std::shared_ptr<const TRecordsSpill> TRecordsSpill::Make(const std::string& aPath,
                                                          const std::vector<std::optional<TChunkRecord>>& aRecords) {
-    std::string lTemp = aPath + std::string(kTempSuffix);
-    TFd lFd(::mkostemp(lTemp.data(), O_CLOEXEC));
+    TFd lFd = UnnamedFileBeside(aPath);
     if (lFd.Get() < 0) return nullptr;
-    ::unlink(lTemp.c_str());
     uint64_t lBytes = 0, lSum = Fnv1a(nullptr, 0);
     int lError = 0;
     TByteWriter w([&](const unsigned char* aData, size_t aSize) {

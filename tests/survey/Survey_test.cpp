@@ -652,17 +652,23 @@ TEST(Survey, ForeignOrDamagedCheckpointsAreRefused) {
     lExpectRefused(lRange, "a FIFO");
 }
 
+// The head of a checkpoint of a list of aSize values, every row asked for.
+survey::TCheckpoint ListCheckpoint(uint64_t aFingerprint, uint64_t aSize, uint64_t aChunk) {
+    survey::TCheckpoint c;
+    c.Kind = static_cast<uint8_t>(TRange::TKind::List);
+    c.Fingerprint = aFingerprint;
+    c.Size = aSize;
+    c.Chunk = aChunk;
+    c.FirstRow = 1;
+    c.LastRow = aSize - 1;
+    return c;
+}
+
 // Records moved out of memory are written as the records themselves were,
 // byte for byte, chunks not done included.
 TEST(Survey, RecordsKeptBesideTheCheckpointAreWrittenAsThemselves) {
     test::TTempDir lDir;
-    survey::TCheckpoint c;
-    c.Kind = static_cast<uint8_t>(TRange::TKind::List);
-    c.Fingerprint = 99;
-    c.Size = 3000;
-    c.Chunk = 1000;
-    c.FirstRow = 1;
-    c.LastRow = 2999;
+    survey::TCheckpoint c = ListCheckpoint(99, 3000, 1000);
     c.Records.resize(3);
     for (uint64_t k : {uint64_t{0}, uint64_t{2}}) {
         survey::TChunkRecord r;
@@ -694,13 +700,7 @@ TEST(Survey, WhatTheWriterWritesTheReaderReads) {
     // One that no survey of its size could write is not written.
     test::TTempDir lDir;
     const std::string lPath = lDir.Path() + "/c";
-    survey::TCheckpoint c;
-    c.Kind = static_cast<uint8_t>(TRange::TKind::List);
-    c.Fingerprint = 12345;
-    c.Size = 40000;
-    c.Chunk = 40000;
-    c.FirstRow = 1;
-    c.LastRow = 39999;
+    survey::TCheckpoint c = ListCheckpoint(12345, 40000, 40000);
     survey::TChunkRecord r;
     r.End = 40000;
     for (int64_t s = -39999; s <= -1; ++s) r.Exits.emplace_back(s, 1);
