@@ -3,6 +3,7 @@ and the lists both are given."""
 import json
 import os
 import subprocess
+import time
 
 import numpy as np
 import pytest
@@ -80,3 +81,27 @@ def write_list(path, values):
 def list_file(tmp_path):
     """Writes a list file: list_file(values) -> its path."""
     return lambda values, name="primes.txt": write_list(tmp_path / name, values)
+
+
+def threads_now():
+    """The ids of the process's threads."""
+    return {int(task) for task in os.listdir("/proc/self/task")}
+
+
+@pytest.fixture
+def idle_threads():
+    """The process's threads with no survey running."""
+    import quillomar
+    quillomar.summary(count=10)
+    return threads_now()
+
+
+def assert_no_thread_left(before, *ours):
+    """No thread is alive but those alive before and the test's own threads
+    (ours). A joined thread stays listed for a moment while the kernel reaps
+    it, so the check waits for that, with a deadline far beyond it."""
+    allowed = before | {thread.native_id for thread in ours}
+    deadline = time.monotonic() + 60
+    while (left := threads_now() - allowed) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    assert not left

@@ -1,13 +1,12 @@
 """quillomar.chunks: the survey's rows in bounded pieces from one survey,
 which stops when the iterator is closed or dropped."""
 import gc
-import os
 
 import numpy as np
 import pytest
 
 import quillomar
-from conftest import LISTS, assert_same_rows, columns_of
+from conftest import LISTS, assert_no_thread_left, assert_same_rows, columns_of, threads_now
 
 CASES = [
     (dict(count=50), 1),
@@ -26,10 +25,6 @@ def joined(pieces, like):
     return {name: np.concatenate([c[name] for c in columns] + [like[name][:0]]) for name in like}
 
 
-def threads_now():
-    return len(os.listdir("/proc/self/task"))
-
-
 @pytest.mark.parametrize("kwargs,size", CASES)
 def test_the_chunks_are_the_survey_in_pieces_of_at_most_the_size(kwargs, size):
     whole = columns_of(quillomar.survey(**kwargs))
@@ -43,21 +38,14 @@ def test_the_chunks_are_the_survey_in_pieces_of_at_most_the_size(kwargs, size):
         assert list(piece["two"].cat.categories) == ["^", "v"]
 
 
-@pytest.fixture
-def idle_threads():
-    """The process's thread count with no survey running."""
-    quillomar.summary(count=10)
-    return threads_now()
-
-
 def test_closing_the_iterator_stops_the_survey(idle_threads):
     pieces = quillomar.chunks(count=200_000, chunk_rows=1_000)
     first = next(pieces)
     assert first["index"].tolist() == list(range(1, 1_001))
     # The survey waits for the chunks to be taken: two are queued.
-    assert threads_now() > idle_threads
+    assert threads_now() - idle_threads
     pieces.close()
-    assert threads_now() == idle_threads
+    assert_no_thread_left(idle_threads)
     with pytest.raises(StopIteration):
         next(pieces)
 
@@ -67,13 +55,13 @@ def test_dropping_the_iterator_stops_the_survey(idle_threads):
     next(pieces)
     del pieces
     gc.collect()
-    assert threads_now() == idle_threads
+    assert_no_thread_left(idle_threads)
     # Never started: the survey runs all the same, and stops with it.
     pieces = quillomar.chunks(count=200_000, chunk_rows=1_000)
-    assert threads_now() > idle_threads
+    assert threads_now() - idle_threads
     del pieces
     gc.collect()
-    assert threads_now() == idle_threads
+    assert_no_thread_left(idle_threads)
 
 
 def test_a_list_file_is_read_when_the_chunks_are_asked_for(list_file):

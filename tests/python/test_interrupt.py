@@ -7,16 +7,7 @@ import threading
 import pytest
 
 import quillomar
-
-
-def threads_now():
-    return len(os.listdir("/proc/self/task"))
-
-
-@pytest.fixture
-def idle_threads():
-    quillomar.summary(count=10)
-    return threads_now()
+from conftest import assert_no_thread_left
 
 
 def raised_in_quillomar(caught):
@@ -54,7 +45,7 @@ def test_ctrl_c_while_the_survey_runs(call, idle_threads):
         started.set()
         sender.join()
     assert raised_in_quillomar(caught)
-    assert threads_now() == idle_threads
+    assert_no_thread_left(idle_threads, sender)
 
 
 def test_ctrl_c_during_the_progress_callback(idle_threads):
@@ -79,4 +70,4 @@ def test_ctrl_c_during_the_progress_callback(idle_threads):
         started.set()
         sender.join()
     assert raised_in_quillomar(caught)
-    assert threads_now() == idle_threads
+    assert_no_thread_left(idle_threads, sender)
