@@ -6,6 +6,7 @@
 
 #include "InverseLog.h"
 #include "Optimum.h"
+#include "Simd.h"
 #include "Sweep.h"
 #include "Tails.h"
 
@@ -156,10 +157,12 @@ std::optional<TChunkRecord> StepChunk(const TValues& aValues, const TPlan& aPlan
     // no state, each index adding its step.
     const uint64_t lLow = std::max<uint64_t>(a, 1);
     TSweep lSweep;
-    for (uint64_t i = b; i-- > lLow;) {
-        lSweep.AddAndPlace(w[i - a]);
-        if (i % kStopEvery == 0 && aStop.stop_requested()) return std::nullopt;
+    uint64_t i = b;
+    for (; i >= lLow + kBlock; i -= kBlock) {
+        lSweep.AddAndPlaceBlock(&w[i - kBlock - a]);
+        if (i % kStopEvery < kBlock && aStop.stop_requested()) return std::nullopt;
     }
+    while (i-- > lLow) lSweep.AddAndPlace(w[i - a]);
     if (a == 0 && b > 1) lSweep.PlaceOnly(w[0]);
     c.Exits = lSweep.Histogram();
     if (e == b) return c;  // no step above the chunk

@@ -146,6 +146,168 @@ __attribute__((target("avx512f"))) void PlaceEntriesAvx512(int64_t* __restrict s
 }
 #endif
 
+// The block loops in GCC's generic vectors of kLanes states, which the
+// compiler lowers to the width of the function they are inlined in.
+using TVector = int64_t __attribute__((vector_size(kLanes * sizeof(int64_t))));
+using TUVector = uint64_t __attribute__((vector_size(kLanes * sizeof(int64_t))));
+
+// (Vectors pass by reference: the functions are inlined into each width,
+// and a vector argument's ABI would depend on it.)
+// aActive: all ones in the lanes of entries j … j + kLanes - 1 that are at
+// most aLast.
+[[gnu::always_inline]] inline void ActiveUpTo(size_t j, size_t aLast, TVector& aActive) {
+    TVector lLane;
+    for (size_t l = 0; l < kLanes; ++l) lLane[l] = static_cast<int64_t>(j + l);
+    aActive = lLane <= static_cast<int64_t>(aLast);
+}
+
+// One placement of aValue for the lanes of aActive: x > 0 goes down.
+[[gnu::always_inline]] inline void PlaceLanes(TVector& x, const TVector& aActive, int64_t aValue) {
+    const TVector lDown = x > 0;
+    x += ((aValue ^ lDown) - lDown) & aActive;
+}
+
+[[gnu::always_inline]] inline void PlaceBlockGeneric(int64_t* __restrict s, size_t aFrom,
+                                                     const int64_t* __restrict aValues) {
+    for (size_t j = 0; j < Lanes(aFrom + kBlock); j += kLanes) {
+        TVector x;
+        __builtin_memcpy(&x, s + j, sizeof x);
+        for (size_t k = 0; k < kBlock; ++k) {
+            TVector a;
+            ActiveUpTo(j, aFrom + k, a);
+            PlaceLanes(x, a, aValues[kBlock - 1 - k]);
+        }
+        __builtin_memcpy(s + j, &x, sizeof x);
+    }
+}
+
+[[gnu::always_inline]] inline void PlaceEntriesBlockGeneric(int64_t* __restrict s, uint64_t* __restrict eq,
+                                                            int64_t* __restrict mn, const uint64_t* __restrict c,
+                                                            size_t aFrom, const int64_t* __restrict aValues,
+                                                            uint64_t* __restrict aNear) {
+    TUVector lNear[kBlock] = {};
+    for (size_t j = 0; j < Lanes(aFrom + kBlock); j += kLanes) {
+        TVector x;
+        TUVector e, m, lSteps;
+        __builtin_memcpy(&x, s + j, sizeof x);
+        __builtin_memcpy(&e, eq + j, sizeof e);
+        __builtin_memcpy(&m, mn + j, sizeof m);
+        __builtin_memcpy(&lSteps, c + j, sizeof lSteps);
+        m -= 1;  // the states <= 0 lie above every positive one, as unsigned
+        for (size_t k = 0; k < kBlock; ++k) {
+            TVector a;
+            ActiveUpTo(j, aFrom + k, a);
+            PlaceLanes(x, a, aValues[kBlock - 1 - k]);
+            const TUVector u = reinterpret_cast<TUVector>(x);
+            const TUVector lActive = reinterpret_cast<TUVector>(a);
+            e -= reinterpret_cast<TUVector>(x == 0) & lActive;
+            lNear[k] += lSteps & reinterpret_cast<TUVector>(u + 1 <= 1) & lActive;
+            const TUVector lBelow = u - 1;
+            const TUVector lLess = reinterpret_cast<TUVector>(lBelow < m) & lActive;
+            m = (lBelow & lLess) | (m & ~lLess);
+        }
+        m += 1;
+        __builtin_memcpy(s + j, &x, sizeof x);
+        __builtin_memcpy(eq + j, &e, sizeof e);
+        __builtin_memcpy(mn + j, &m, sizeof m);
+    }
+    for (size_t k = 0; k < kBlock; ++k) {
+        for (size_t l = 0; l < kLanes; ++l) aNear[k] += lNear[k][l];
+    }
+}
+
+void PlaceBlockPlain(int64_t* s, size_t aFrom, const int64_t* aValues) { PlaceBlockGeneric(s, aFrom, aValues); }
+
+__attribute__((target("avx2"))) void PlaceBlockAvx2(int64_t* s, size_t aFrom, const int64_t* aValues) {
+    PlaceBlockGeneric(s, aFrom, aValues);
+}
+
+void PlaceEntriesBlockPlain(int64_t* s, uint64_t* eq, int64_t* mn, const uint64_t* c, size_t aFrom,
+                            const int64_t* aValues, uint64_t* aNear) {
+    PlaceEntriesBlockGeneric(s, eq, mn, c, aFrom, aValues, aNear);
+}
+
+__attribute__((target("avx2"))) void PlaceEntriesBlockAvx2(int64_t* s, uint64_t* eq, int64_t* mn, const uint64_t* c,
+                                                           size_t aFrom, const int64_t* aValues, uint64_t* aNear) {
+    PlaceEntriesBlockGeneric(s, eq, mn, c, aFrom, aValues, aNear);
+}
+
+#if defined(__x86_64__)
+// The lanes of entries j … j + kLanes - 1 that are at most aLast.
+inline __mmask8 ActiveMask(size_t j, size_t aLast) {
+    if (aLast < j) return 0;
+    return aLast - j >= kLanes - 1 ? 0xFF : static_cast<__mmask8>((1u << (aLast - j + 1)) - 1);
+}
+
+// Eight entries through the block's placements, in registers; kEvery: every
+// lane takes part in every placement (the entries below aFrom).
+template <bool kEvery>
+[[gnu::always_inline]] inline __attribute__((target("avx512f"))) void PlaceGroupAvx512(
+    int64_t* __restrict s, size_t j, size_t aFrom, const __m512i (&aUp)[kBlock]) {
+    const __m512i lZero = _mm512_setzero_si512();
+    __m512i x = _mm512_loadu_si512(s + j);
+    for (size_t k = 0; k < kBlock; ++k) {
+        const __mmask8 a = kEvery ? 0xFF : ActiveMask(j, aFrom + k);
+        const __mmask8 lDown = _mm512_mask_cmpgt_epi64_mask(a, x, lZero);
+        x = _mm512_mask_sub_epi64(_mm512_mask_add_epi64(x, a, x, aUp[k]), lDown, x, aUp[k]);
+    }
+    _mm512_storeu_si512(s + j, x);
+}
+
+__attribute__((target("avx512f"))) void PlaceBlockAvx512(int64_t* __restrict s, size_t aFrom,
+                                                         const int64_t* __restrict aValues) {
+    __m512i lUp[kBlock];
+    for (size_t k = 0; k < kBlock; ++k) lUp[k] = _mm512_set1_epi64(aValues[kBlock - 1 - k]);
+    const size_t lEvery = aFrom / kLanes * kLanes;
+    for (size_t j = 0; j < lEvery; j += kLanes) PlaceGroupAvx512<true>(s, j, aFrom, lUp);
+    for (size_t j = lEvery; j < Lanes(aFrom + kBlock); j += kLanes) PlaceGroupAvx512<false>(s, j, aFrom, lUp);
+}
+
+template <bool kEvery>
+[[gnu::always_inline]] inline __attribute__((target("avx512f"))) void PlaceEntriesGroupAvx512(
+    int64_t* __restrict s, uint64_t* __restrict eq, int64_t* __restrict mn, const uint64_t* __restrict c, size_t j,
+    size_t aFrom, const __m512i (&aUp)[kBlock], __m512i (&aNear)[kBlock]) {
+    const __m512i lZero = _mm512_setzero_si512();
+    const __m512i lOne = _mm512_set1_epi64(1);
+    __m512i x = _mm512_loadu_si512(s + j);
+    __m512i e = _mm512_loadu_si512(eq + j);
+    // The least positive state less one: the states <= 0 lie above every
+    // positive one, as unsigned.
+    __m512i m = _mm512_sub_epi64(_mm512_loadu_si512(mn + j), lOne);
+    const __m512i lSteps = _mm512_loadu_si512(c + j);
+    for (size_t k = 0; k < kBlock; ++k) {
+        const __mmask8 a = kEvery ? 0xFF : ActiveMask(j, aFrom + k);
+        const __mmask8 lDown = _mm512_mask_cmpgt_epi64_mask(a, x, lZero);
+        x = _mm512_mask_sub_epi64(_mm512_mask_add_epi64(x, a, x, aUp[k]), lDown, x, aUp[k]);
+        e = _mm512_mask_add_epi64(e, _mm512_mask_cmpeq_epi64_mask(a, x, lZero), e, lOne);
+        // The states -1 and 0: x + 1 at most 1 as unsigned.
+        const __mmask8 lIsNear = _mm512_mask_cmple_epu64_mask(a, _mm512_add_epi64(x, lOne), lOne);
+        aNear[k] = _mm512_mask_add_epi64(aNear[k], lIsNear, aNear[k], lSteps);
+        m = _mm512_mask_min_epu64(m, a, m, _mm512_sub_epi64(x, lOne));
+    }
+    _mm512_storeu_si512(s + j, x);
+    _mm512_storeu_si512(eq + j, e);
+    _mm512_storeu_si512(mn + j, _mm512_add_epi64(m, lOne));
+}
+
+__attribute__((target("avx512f"))) void PlaceEntriesBlockAvx512(int64_t* __restrict s, uint64_t* __restrict eq,
+                                                                int64_t* __restrict mn, const uint64_t* __restrict c,
+                                                                size_t aFrom, const int64_t* __restrict aValues,
+                                                                uint64_t* __restrict aNear) {
+    __m512i lUp[kBlock], lNear[kBlock];
+    for (size_t k = 0; k < kBlock; ++k) {
+        lUp[k] = _mm512_set1_epi64(aValues[kBlock - 1 - k]);
+        lNear[k] = _mm512_setzero_si512();
+    }
+    const size_t lEvery = aFrom / kLanes * kLanes;
+    for (size_t j = 0; j < lEvery; j += kLanes) PlaceEntriesGroupAvx512<true>(s, eq, mn, c, j, aFrom, lUp, lNear);
+    for (size_t j = lEvery; j < Lanes(aFrom + kBlock); j += kLanes) {
+        PlaceEntriesGroupAvx512<false>(s, eq, mn, c, j, aFrom, lUp, lNear);
+    }
+    for (size_t k = 0; k < kBlock; ++k) aNear[k] += LaneSum(lNear[k]);
+}
+#endif
+
 }  // namespace
 
 bool Runs(TWidth aWidth) noexcept {
@@ -178,6 +340,8 @@ namespace {
 constexpr TCountAndPlace CountAndPlaceAvx512 = CountAndPlacePlain;
 constexpr TPlace PlaceAvx512 = PlacePlain;
 constexpr TPlaceEntries PlaceEntriesAvx512 = PlaceEntriesPlain;
+constexpr TPlaceBlock PlaceBlockAvx512 = PlaceBlockPlain;
+constexpr TPlaceEntriesBlock PlaceEntriesBlockAvx512 = PlaceEntriesBlockPlain;
 #endif
 
 // The loop of aWidth among one loop's widths.
@@ -198,6 +362,14 @@ TPlace PlaceLoop(TWidth aWidth) noexcept { return Pick<TPlace>(aWidth, PlaceAvx5
 
 TPlaceEntries PlaceEntriesLoop(TWidth aWidth) noexcept {
     return Pick<TPlaceEntries>(aWidth, PlaceEntriesAvx512, PlaceEntriesAvx2, PlaceEntriesPlain);
+}
+
+TPlaceBlock PlaceBlockLoop(TWidth aWidth) noexcept {
+    return Pick<TPlaceBlock>(aWidth, PlaceBlockAvx512, PlaceBlockAvx2, PlaceBlockPlain);
+}
+
+TPlaceEntriesBlock PlaceEntriesBlockLoop(TWidth aWidth) noexcept {
+    return Pick<TPlaceEntriesBlock>(aWidth, PlaceEntriesBlockAvx512, PlaceEntriesBlockAvx2, PlaceEntriesBlockPlain);
 }
 
 }  // namespace quillomar::survey

@@ -32,9 +32,24 @@ using TPlace = void (*)(int64_t* s, size_t n, int64_t aValue);
 using TPlaceEntries = void (*)(int64_t* s, uint64_t* eq, int64_t* mn, const uint64_t* c, size_t n, int64_t aValue,
                                bool aCounted, uint64_t& aNear);
 
+// The block loops make kBlock placements in one pass over the states,
+// each vector of states held in registers through them. Placement k places
+// aValues[kBlock - 1 - k] (aValues: the block's values, lowest index first)
+// for the entries 0 … aFrom + k: entry aFrom + k is the step whose own
+// placement is placement k (the entries above it are left as they are).
+// The arrays hold at least Lanes(aFrom + kBlock) entries.
+inline constexpr size_t kBlock = 8;
+using TPlaceBlock = void (*)(int64_t* s, size_t aFrom, const int64_t* aValues);
+// The same, every placement counted as TPlaceEntries counts it; aNear[k]
+// gains the steps in states 0 and -1 after placement k.
+using TPlaceEntriesBlock = void (*)(int64_t* s, uint64_t* eq, int64_t* mn, const uint64_t* c, size_t aFrom,
+                                    const int64_t* aValues, uint64_t* aNear);
+
 // The loops of a width the processor runs.
 TCountAndPlace CountAndPlaceLoop(TWidth aWidth) noexcept;
 TPlace PlaceLoop(TWidth aWidth) noexcept;
 TPlaceEntries PlaceEntriesLoop(TWidth aWidth) noexcept;
+TPlaceBlock PlaceBlockLoop(TWidth aWidth) noexcept;
+TPlaceEntriesBlock PlaceEntriesBlockLoop(TWidth aWidth) noexcept;
 
 }  // namespace quillomar::survey

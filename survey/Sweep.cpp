@@ -14,6 +14,7 @@ constexpr size_t kJoinEvery = 64;
 // The widest loop the processor runs, chosen once.
 const TCountAndPlace CountAndPlaceAll = CountAndPlaceLoop(Widest());
 const TPlace PlaceAll = PlaceLoop(Widest());
+const TPlaceBlock PlaceBlock = PlaceBlockLoop(Widest());
 
 }  // namespace
 
@@ -39,6 +40,19 @@ uint64_t TSweep::CountAndPlace(int64_t aMinPositive, int64_t aValue) {
 void TSweep::AddAndPlace(int64_t aValue) {
     PlaceAll(fState.data(), fState.size(), aValue);
     AddStep(aValue);
+}
+
+void TSweep::AddAndPlaceBlock(const int64_t* aValues) {
+    // The block's steps in state 0, each placed from its own placement on.
+    if (fSize + kBlock > fState.size()) {
+        fState.resize(Lanes(fSize + kBlock), 0);
+        fCount.resize(Lanes(fSize + kBlock), 0);
+    }
+    std::fill_n(fState.begin() + static_cast<std::ptrdiff_t>(fSize), kBlock, 0);
+    std::fill_n(fCount.begin() + static_cast<std::ptrdiff_t>(fSize), kBlock, 1);
+    PlaceBlock(fState.data(), fSize, aValues);
+    fSize += kBlock;
+    if (fSize >= fJoined + kJoinEvery) Join();
 }
 
 void TSweep::AddStep(int64_t aValue) {

@@ -43,6 +43,9 @@ public:
     // The same without the sibling count, for a sweep that only wants the
     // states.
     void AddAndPlace(int64_t aValue);
+    // AddAndPlace for the kBlock indexes whose values aValues holds, lowest
+    // index first, from the highest down.
+    void AddAndPlaceBlock(const int64_t* aValues);
 
     // Places aValue for every state, adding no step (index 0, which is no step).
     void PlaceOnly(int64_t aValue);

@@ -13,8 +13,9 @@ constexpr size_t kJoinEvery = 64;
 // The segment of an entry that stands only for steps above the chunk.
 constexpr uint32_t kNoSegment = 0xFFFFFFFFu;
 
-// The widest loop the processor runs, chosen once.
+// The widest loops the processor runs, chosen once.
 const TPlaceEntries PlaceEntries = PlaceEntriesLoop(Widest());
+const TPlaceEntriesBlock PlaceEntriesBlock = PlaceEntriesBlockLoop(Widest());
 
 class TEntries {
 public:
@@ -45,6 +46,15 @@ public:
     // and -1.
     void Place(int64_t aValue, bool aCounted, uint64_t& aNear) {
         PlaceEntries(fState.data(), fEquals.data(), fMin.data(), fCount.data(), fState.size(), aValue, aCounted, aNear);
+        if (fSize >= fJoined + kJoinEvery) Join();
+    }
+
+    // The last kBlock entries added are the steps of a block of indexes,
+    // whose values aValues holds lowest index first: places them, every
+    // placement counted; aNear[k] gains the steps in states 0 and -1 after
+    // the block's k-th placement from the top.
+    void PlaceBlock(const int64_t* aValues, uint64_t* aNear) {
+        PlaceEntriesBlock(fState.data(), fEquals.data(), fMin.data(), fCount.data(), fSize - kBlock, aValues, aNear);
         if (fSize >= fJoined + kJoinEvery) Join();
     }
 
@@ -164,12 +174,23 @@ bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t
         lEntries.AddAbove(s, n);
         if (s == 0 || s == -1) lNear += n;
     }
-    for (uint64_t i = aEnd; i-- > aLow;) {
+    uint64_t i = aEnd;
+    // Blocks of kBlock steps while every placement of the block is counted
+    // (index aFirst's is the exit).
+    for (; i >= std::max(aLow, aFirst + 1) + kBlock; i -= kBlock) {
+        for (size_t k = 0; k < kBlock; ++k) aWork.First[i - 1 - k - aFirst] = lEntries.Add();
+        uint64_t lBlockNear[kBlock] = {};
+        lEntries.PlaceBlock(aValues + (i - kBlock - aFirst), lBlockNear);
+        aWork.Near[i - 1 - aFirst] = lNear;
+        for (size_t k = 1; k < kBlock; ++k) aWork.Near[i - 1 - k - aFirst] = lBlockNear[k - 1];
+        lNear = lBlockNear[kBlock - 1];
+        if (i % 4096 < kBlock && aStop.stop_requested()) return false;
+    }
+    while (i-- > aLow) {
         aWork.Near[i - aFirst] = lNear;
         lNear = 0;
         aWork.First[i - aFirst] = lEntries.Add();
         lEntries.Place(aValues[i - aFirst], i > aFirst, lNear);
-        if (i % 4096 == 0 && aStop.stop_requested()) return false;
     }
     for (uint64_t i = aLow; i-- > aFirst;) lEntries.Place(aValues[i - aFirst], i > aFirst, lNear);
     lEntries.Exit(aWork.Leaving);

@@ -2,6 +2,7 @@
 // placement written out state by state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -104,6 +105,58 @@ TEST(Simd, PlaceEntriesAgreesWithThePlacementStateByState) {
                 EXPECT_EQ(s, lState);
                 EXPECT_EQ(lEquals, lExpectedEquals);
                 EXPECT_EQ(lMin, lExpectedMin);
+            }
+        }
+    }
+}
+
+// The block loops against kBlock placements written out state by state,
+// the block's new steps starting wherever they fall among the vectors.
+TEST(Simd, BlockLoopsAgreeWithTheirPlacementsOneByOne) {
+    for (TWidth w : WidthsRun()) {
+        for (const TCase& c : Cases()) {
+            const size_t n = c.States.size();
+            for (const size_t lFrom : {size_t{0}, std::min<size_t>(3, n), n / 2, n > 0 ? n - 1 : 0, n}) {
+                SCOPED_TRACE(c.Name + ", width " + std::to_string(static_cast<int>(w)) + ", new steps from " +
+                             std::to_string(lFrom));
+                // The entries below lFrom as the case has them, the block's own
+                // steps in state 0, and lanes above them that must stay as they are.
+                const size_t lSize = Lanes(lFrom + kBlock) + kLanes;
+                std::vector<int64_t> s(lSize, 99), lMin(lSize);
+                std::vector<uint64_t> lEquals(lSize), lSteps(lSize);
+                for (size_t j = 0; j < lSize; ++j) {
+                    if (j < lFrom) s[j] = c.States[j];
+                    if (j >= lFrom && j < lFrom + kBlock) s[j] = 0;
+                    lEquals[j] = j;
+                    lMin[j] = j % 3 == 0 ? kInfinity : static_cast<int64_t>(1 + j * 5);
+                    lSteps[j] = 1 + 3 * j;
+                }
+                int64_t lValues[kBlock];  // lowest index first
+                for (size_t k = 0; k < kBlock; ++k) {
+                    lValues[k] = c.Value + static_cast<int64_t>(k % 3) * (c.Value / 2 + 1) - static_cast<int64_t>(k % 2);
+                }
+                std::vector<int64_t> lState = s, lExpectedMin = lMin;
+                std::vector<uint64_t> lExpectedEquals = lEquals, lExpectedNear(kBlock, 0);
+                for (size_t k = 0; k < kBlock; ++k) {
+                    const int64_t v = lValues[kBlock - 1 - k];
+                    for (size_t j = 0; j <= lFrom + k; ++j) {
+                        lState[j] = lState[j] > 0 ? lState[j] - v : lState[j] + v;
+                        lExpectedEquals[j] += lState[j] == 0 ? 1 : 0;
+                        if (lState[j] == 0 || lState[j] == -1) lExpectedNear[k] += lSteps[j];
+                        if (lState[j] > 0 && lState[j] < lExpectedMin[j]) lExpectedMin[j] = lState[j];
+                    }
+                }
+                std::vector<int64_t> lPlaced = s;
+                std::vector<uint64_t> lNear(kBlock, 7);
+                for (auto& e : lExpectedNear) e += 7;
+                PlaceEntriesBlockLoop(w)(s.data(), lEquals.data(), lMin.data(), lSteps.data(), lFrom, lValues,
+                                         lNear.data());
+                EXPECT_EQ(s, lState);
+                EXPECT_EQ(lEquals, lExpectedEquals);
+                EXPECT_EQ(lMin, lExpectedMin);
+                EXPECT_EQ(lNear, lExpectedNear);
+                PlaceBlockLoop(w)(lPlaced.data(), lFrom, lValues);
+                EXPECT_EQ(lPlaced, lState);
             }
         }
     }
