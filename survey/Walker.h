@@ -29,9 +29,11 @@ inline constexpr uint64_t kNoBound = std::numeric_limits<uint64_t>::max();
 
 // One placement: the state after placing p in state d.
 // Without a branch: the side changes in no pattern a predictor could follow.
+// Both sides are computed and one chosen by a conditional move, so a walk's
+// chain of placements is two instructions a placement long.
 inline int64_t Place(int64_t d, int64_t p) noexcept {
-    const int64_t m = -static_cast<int64_t>(d > 0);  // all ones when p goes down
-    return d + ((p ^ m) - m);
+    const int64_t lDown = d - p, lUp = d + p;
+    return __builtin_expect_with_probability(d > 0, 1, 0.5) ? lDown : lUp;
 }
 
 // What a step does from one state before one index down to index 0.
