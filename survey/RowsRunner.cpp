@@ -16,10 +16,13 @@ uint64_t RunRows(const TRowsJob& aJob, const std::function<void(TChunkRows&&)>& 
     lPlan.Count = aJob.ChunkEnd > aJob.ChunkFirst ? aJob.ChunkEnd - aJob.ChunkFirst : 0;
     lPlan.Threads = aJob.Threads;
     lPlan.Ordered = true;
-    // Chunks under way or done beyond the next to hand out: one more than the
-    // workers keeps them busy; with rows kept, no more than the workers.
+    // Chunks under way or done beyond the next to hand out. With rows kept,
+    // no more than the workers (a chunk's rows take megabytes). Without, a
+    // chunk done is a tally of a few kilobytes, and many may wait: a slow
+    // chunk (the lowest, whose every step is walked, takes several times
+    // the others) then keeps no other worker idle.
     const unsigned lThreads = ThreadsFor(aJob.Threads, lPlan.Count);
-    lPlan.Ahead = aJob.KeepRows ? lThreads : lThreads + 1;
+    lPlan.Ahead = aJob.KeepRows ? lThreads : uint64_t{64} * lThreads;
     const uint64_t lHanded = RunTasks<TRowsWorker, TChunkRows>(
         lPlan,
         [&](TRowsWorker& aWorker, uint64_t i) {

@@ -1,6 +1,7 @@
 // The rows of a run of chunks on worker threads, handed out in index order
-// on the calling thread, with at most a few chunks done ahead of the one
-// handed out next (memory stays that of a few chunks).
+// on the calling thread, with a bounded number of chunks done ahead of the
+// one handed out next (with rows kept, one a worker: memory stays that of a
+// few chunks).
 #pragma once
 
 #include <cstdint>
