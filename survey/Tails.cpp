@@ -192,7 +192,7 @@ bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t
         aWork.First[i - aFirst] = lEntries.Add();
         lEntries.Place(aValues[i - aFirst], i > aFirst, lNear);
     }
-    for (uint64_t i = aLow; i-- > aFirst;) lEntries.Place(aValues[i - aFirst], i > aFirst, lNear);
+    for (i = aLow; i-- > aFirst;) lEntries.Place(aValues[i - aFirst], i > aFirst, lNear);
     lEntries.Exit(aWork.Leaving);
     // Each segment's walk down to index 0, from the last segment to the first
     // (a segment always continues in a later one), in place.
