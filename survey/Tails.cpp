@@ -39,6 +39,24 @@ public:
         return lSegment;
     }
 
+    // The entries of kBlock steps in state 0, as kBlock calls of Add: their
+    // first segments are the one returned and those that follow it.
+    uint32_t AddBlock() {
+        if (fSegments.size() + kBlock > kLeaves) throw std::length_error("survey: a chunk too large for its segments");
+        const auto lFirst = static_cast<uint32_t>(fSegments.size());
+        fSegments.resize(fSegments.size() + kBlock, TSegment{0, 0, kInfinity});
+        if (fSize + kBlock > fState.size()) Grow(Lanes(fSize + kBlock));
+        for (size_t t = 0; t < kBlock; ++t) {
+            fState[fSize + t] = 0;
+            fEquals[fSize + t] = 0;
+            fMin[fSize + t] = kInfinity;
+            fSegment[fSize + t] = lFirst + static_cast<uint32_t>(t);
+            fCount[fSize + t] = 1;
+        }
+        fSize += kBlock;
+        return lFirst;
+    }
+
     // aCount steps from above the chunk in state aState.
     void AddAbove(int64_t aState, uint64_t aCount) { Append(aState, aCount, kNoSegment); }
 
@@ -120,14 +138,17 @@ public:
     }
 
 private:
+    // The columns padded to aSize entries.
+    void Grow(size_t aSize) {
+        fState.resize(aSize, 0);
+        fEquals.resize(aSize, 0);
+        fMin.resize(aSize, kInfinity);
+        fSegment.resize(aSize, 0);
+        fCount.resize(aSize, 0);
+    }
+
     void Append(int64_t aState, uint64_t aCount, uint32_t aSegment) {
-        if (fSize == fState.size()) {
-            fState.resize(fSize + kLanes, 0);
-            fEquals.resize(fSize + kLanes, 0);
-            fMin.resize(fSize + kLanes, kInfinity);
-            fSegment.resize(fSize + kLanes, 0);
-            fCount.resize(fSize + kLanes, 0);
-        }
+        if (fSize == fState.size()) Grow(fSize + kLanes);
         fState[fSize] = aState;
         fEquals[fSize] = 0;
         fMin[fSize] = kInfinity;
@@ -178,7 +199,8 @@ bool ChunkTails(const int64_t* aValues, uint64_t aFirst, uint64_t aLow, uint64_t
     // Blocks of kBlock steps while every placement of the block is counted
     // (index aFirst's is the exit).
     for (; i >= std::max(aLow, aFirst + 1) + kBlock; i -= kBlock) {
-        for (size_t k = 0; k < kBlock; ++k) aWork.First[i - 1 - k - aFirst] = lEntries.Add();
+        const uint32_t lSegment = lEntries.AddBlock();
+        for (size_t k = 0; k < kBlock; ++k) aWork.First[i - 1 - k - aFirst] = lSegment + static_cast<uint32_t>(k);
         uint64_t lBlockNear[kBlock] = {};
         lEntries.PlaceBlock(aValues + (i - kBlock - aFirst), lBlockNear);
         aWork.Near[i - 1 - aFirst] = lNear;
