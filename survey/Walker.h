@@ -189,15 +189,30 @@ private:
         // lie above every positive one, so it is a minimum without a branch.
         uint64_t lMinBelow = static_cast<uint64_t>(r.MinPositive) - 1;
         uint32_t lEquals = 0;
-        for (uint64_t kk = k + 1; kk-- > 0;) {
-            const uint64_t lBelow = static_cast<uint64_t>(d) - 1;
-            lMinBelow = lBelow < lMinBelow ? lBelow : lMinBelow;
-            if (kk == fBound) r.AtBound = d;
-            if (kk == fMark) r.AtMark = d;
-            if (kk == 0) r.TwoDown = d > 0;
-            d = Place(d, static_cast<int64_t>(v[kk]));
-            lEquals += d == 0 ? 1 : 0;
-            if ((kk & 0xFFFFF) == 0 && fStop.stop_requested()) return false;
+        // Places the indexes aHigh down to aLow, noting no state.
+        const auto lPlace = [&](uint64_t aHigh, uint64_t aLow) {
+            for (uint64_t kk = aHigh + 1; kk-- > aLow;) {
+                const uint64_t lBelow = static_cast<uint64_t>(d) - 1;
+                lMinBelow = lBelow < lMinBelow ? lBelow : lMinBelow;
+                d = Place(d, static_cast<int64_t>(v[kk]));
+                lEquals += d == 0 ? 1 : 0;
+            }
+        };
+        // In runs down to the next index whose state is noted (the bound,
+        // the mark, index 0) or after which a stop is looked for.
+        constexpr uint64_t kStopEvery = uint64_t{1} << 20;
+        for (uint64_t lHigh = k;;) {
+            uint64_t lLow = lHigh & ~(kStopEvery - 1);
+            if (fBound <= lHigh && fBound > lLow) lLow = fBound;
+            if (fMark <= lHigh && fMark > lLow) lLow = fMark;
+            if (lHigh > lLow) lPlace(lHigh, lLow + 1);
+            if (lLow == fBound) r.AtBound = d;
+            if (lLow == fMark) r.AtMark = d;
+            if (lLow == 0) r.TwoDown = d > 0;
+            lPlace(lLow, lLow);
+            if (lLow % kStopEvery == 0 && fStop.stop_requested()) return false;
+            if (lLow == 0) break;
+            lHigh = lLow - 1;
         }
         fStepsWalked += k + 1;
         r.MinPositive = static_cast<int64_t>(lMinBelow + 1);
