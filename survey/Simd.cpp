@@ -84,7 +84,8 @@ __attribute__((target("avx512f"))) void PlaceAvx512(int64_t* __restrict s, size_
 #endif
 
 // Places aValue for every entry; aCounted: the state after it is one before
-// a placement of the chunk (not the exit). n is a multiple of kLanes.
+// a placement of the chunk (not the exit). The sweeps pass a multiple of
+// kLanes; the block loops below, any n.
 void PlaceEntriesPlain(int64_t* __restrict s, uint64_t* __restrict eq, int64_t* __restrict mn,
                        const uint64_t* __restrict c, size_t n, int64_t aValue, bool aCounted, uint64_t& aNear) {
     const int64_t lCounted = aCounted ? -1 : 0;
@@ -146,90 +147,30 @@ __attribute__((target("avx512f"))) void PlaceEntriesAvx512(int64_t* __restrict s
 }
 #endif
 
-// The block loops in GCC's generic vectors of kLanes states, which the
-// compiler lowers to the width of the function they are inlined in.
-using TVector = int64_t __attribute__((vector_size(kLanes * sizeof(int64_t))));
-using TUVector = uint64_t __attribute__((vector_size(kLanes * sizeof(int64_t))));
-
-// (Vectors pass by reference: the functions are inlined into each width,
-// and a vector argument's ABI would depend on it.)
-// aActive: all ones in the lanes of entries j … j + kLanes - 1 that are at
-// most aLast.
-[[gnu::always_inline]] inline void ActiveUpTo(size_t j, size_t aLast, TVector& aActive) {
-    TVector lLane;
-    for (size_t l = 0; l < kLanes; ++l) lLane[l] = static_cast<int64_t>(j + l);
-    aActive = lLane <= static_cast<int64_t>(aLast);
+// The block loops without AVX-512: the single placements in turn, each over
+// the entries that have begun by then. (Held in registers, eight states a
+// vector, they need unsigned 64-bit compares and masks that AVX2 lacks:
+// written in generic vectors they came out several times slower.)
+void PlaceBlockPlain(int64_t* s, size_t aFrom, const int64_t* aValues) {
+    for (size_t k = 0; k < kBlock; ++k) PlacePlain(s, aFrom + k + 1, aValues[kBlock - 1 - k]);
 }
-
-// One placement of aValue for the lanes of aActive: x > 0 goes down.
-[[gnu::always_inline]] inline void PlaceLanes(TVector& x, const TVector& aActive, int64_t aValue) {
-    const TVector lDown = x > 0;
-    x += ((aValue ^ lDown) - lDown) & aActive;
-}
-
-[[gnu::always_inline]] inline void PlaceBlockGeneric(int64_t* __restrict s, size_t aFrom,
-                                                     const int64_t* __restrict aValues) {
-    for (size_t j = 0; j < Lanes(aFrom + kBlock); j += kLanes) {
-        TVector x;
-        __builtin_memcpy(&x, s + j, sizeof x);
-        for (size_t k = 0; k < kBlock; ++k) {
-            TVector a;
-            ActiveUpTo(j, aFrom + k, a);
-            PlaceLanes(x, a, aValues[kBlock - 1 - k]);
-        }
-        __builtin_memcpy(s + j, &x, sizeof x);
-    }
-}
-
-[[gnu::always_inline]] inline void PlaceEntriesBlockGeneric(int64_t* __restrict s, uint64_t* __restrict eq,
-                                                            int64_t* __restrict mn, const uint64_t* __restrict c,
-                                                            size_t aFrom, const int64_t* __restrict aValues,
-                                                            uint64_t* __restrict aNear) {
-    TUVector lNear[kBlock] = {};
-    for (size_t j = 0; j < Lanes(aFrom + kBlock); j += kLanes) {
-        TVector x;
-        TUVector e, m, lSteps;
-        __builtin_memcpy(&x, s + j, sizeof x);
-        __builtin_memcpy(&e, eq + j, sizeof e);
-        __builtin_memcpy(&m, mn + j, sizeof m);
-        __builtin_memcpy(&lSteps, c + j, sizeof lSteps);
-        m -= 1;  // the states <= 0 lie above every positive one, as unsigned
-        for (size_t k = 0; k < kBlock; ++k) {
-            TVector a;
-            ActiveUpTo(j, aFrom + k, a);
-            PlaceLanes(x, a, aValues[kBlock - 1 - k]);
-            const TUVector u = reinterpret_cast<TUVector>(x);
-            const TUVector lActive = reinterpret_cast<TUVector>(a);
-            e -= reinterpret_cast<TUVector>(x == 0) & lActive;
-            lNear[k] += lSteps & reinterpret_cast<TUVector>(u + 1 <= 1) & lActive;
-            const TUVector lBelow = u - 1;
-            const TUVector lLess = reinterpret_cast<TUVector>(lBelow < m) & lActive;
-            m = (lBelow & lLess) | (m & ~lLess);
-        }
-        m += 1;
-        __builtin_memcpy(s + j, &x, sizeof x);
-        __builtin_memcpy(eq + j, &e, sizeof e);
-        __builtin_memcpy(mn + j, &m, sizeof m);
-    }
-    for (size_t k = 0; k < kBlock; ++k) {
-        for (size_t l = 0; l < kLanes; ++l) aNear[k] += lNear[k][l];
-    }
-}
-
-void PlaceBlockPlain(int64_t* s, size_t aFrom, const int64_t* aValues) { PlaceBlockGeneric(s, aFrom, aValues); }
 
 __attribute__((target("avx2"))) void PlaceBlockAvx2(int64_t* s, size_t aFrom, const int64_t* aValues) {
-    PlaceBlockGeneric(s, aFrom, aValues);
+    for (size_t k = 0; k < kBlock; ++k) PlaceAvx2(s, aFrom + k + 1, aValues[kBlock - 1 - k]);
 }
 
 void PlaceEntriesBlockPlain(int64_t* s, uint64_t* eq, int64_t* mn, const uint64_t* c, size_t aFrom,
                             const int64_t* aValues, uint64_t* aNear) {
-    PlaceEntriesBlockGeneric(s, eq, mn, c, aFrom, aValues, aNear);
+    for (size_t k = 0; k < kBlock; ++k) {
+        PlaceEntriesPlain(s, eq, mn, c, aFrom + k + 1, aValues[kBlock - 1 - k], true, aNear[k]);
+    }
 }
 
 __attribute__((target("avx2"))) void PlaceEntriesBlockAvx2(int64_t* s, uint64_t* eq, int64_t* mn, const uint64_t* c,
                                                            size_t aFrom, const int64_t* aValues, uint64_t* aNear) {
-    PlaceEntriesBlockGeneric(s, eq, mn, c, aFrom, aValues, aNear);
+    for (size_t k = 0; k < kBlock; ++k) {
+        PlaceEntriesAvx2(s, eq, mn, c, aFrom + k + 1, aValues[kBlock - 1 - k], true, aNear[k]);
+    }
 }
 
 #if defined(__x86_64__)
