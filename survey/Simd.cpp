@@ -180,18 +180,20 @@ inline __mmask8 ActiveMask(size_t j, size_t aLast) {
     return aLast - j >= kLanes - 1 ? 0xFF : static_cast<__mmask8>((1u << (aLast - j + 1)) - 1);
 }
 
+// One placement of aUp for the lanes of aActive: a state > 0 goes down.
+[[gnu::always_inline]] inline __attribute__((target("avx512f"))) __m512i PlaceLanes(__m512i x, __mmask8 aActive,
+                                                                                     __m512i aUp) {
+    const __mmask8 lDown = _mm512_mask_cmpgt_epi64_mask(aActive, x, _mm512_setzero_si512());
+    return _mm512_mask_sub_epi64(_mm512_mask_add_epi64(x, aActive, x, aUp), lDown, x, aUp);
+}
+
 // Eight entries through the block's placements, in registers; kEvery: every
 // lane takes part in every placement (the entries below aFrom).
 template <bool kEvery>
 [[gnu::always_inline]] inline __attribute__((target("avx512f"))) void PlaceGroupAvx512(
     int64_t* __restrict s, size_t j, size_t aFrom, const __m512i (&aUp)[kBlock]) {
-    const __m512i lZero = _mm512_setzero_si512();
     __m512i x = _mm512_loadu_si512(s + j);
-    for (size_t k = 0; k < kBlock; ++k) {
-        const __mmask8 a = kEvery ? 0xFF : ActiveMask(j, aFrom + k);
-        const __mmask8 lDown = _mm512_mask_cmpgt_epi64_mask(a, x, lZero);
-        x = _mm512_mask_sub_epi64(_mm512_mask_add_epi64(x, a, x, aUp[k]), lDown, x, aUp[k]);
-    }
+    for (size_t k = 0; k < kBlock; ++k) x = PlaceLanes(x, kEvery ? 0xFF : ActiveMask(j, aFrom + k), aUp[k]);
     _mm512_storeu_si512(s + j, x);
 }
 
@@ -218,8 +220,7 @@ template <bool kEvery>
     const __m512i lSteps = _mm512_loadu_si512(c + j);
     for (size_t k = 0; k < kBlock; ++k) {
         const __mmask8 a = kEvery ? 0xFF : ActiveMask(j, aFrom + k);
-        const __mmask8 lDown = _mm512_mask_cmpgt_epi64_mask(a, x, lZero);
-        x = _mm512_mask_sub_epi64(_mm512_mask_add_epi64(x, a, x, aUp[k]), lDown, x, aUp[k]);
+        x = PlaceLanes(x, a, aUp[k]);
         e = _mm512_mask_add_epi64(e, _mm512_mask_cmpeq_epi64_mask(a, x, lZero), e, lOne);
         // The states -1 and 0: x + 1 at most 1 as unsigned.
         const __mmask8 lIsNear = _mm512_mask_cmple_epu64_mask(a, _mm512_add_epi64(x, lOne), lOne);

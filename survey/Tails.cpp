@@ -46,14 +46,7 @@ public:
         const auto lFirst = static_cast<uint32_t>(fSegments.size());
         fSegments.resize(fSegments.size() + kBlock, TSegment{0, 0, kInfinity});
         if (fSize + kBlock > fState.size()) Grow(Lanes(fSize + kBlock));
-        for (size_t t = 0; t < kBlock; ++t) {
-            fState[fSize + t] = 0;
-            fEquals[fSize + t] = 0;
-            fMin[fSize + t] = kInfinity;
-            fSegment[fSize + t] = lFirst + static_cast<uint32_t>(t);
-            fCount[fSize + t] = 1;
-        }
-        fSize += kBlock;
+        for (uint32_t t = 0; t < kBlock; ++t) Append(0, 1, lFirst + t);
         return lFirst;
     }
 
